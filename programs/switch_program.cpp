@@ -1,0 +1,96 @@
+#include "switch_program.h"
+
+#include <cstdio>
+#include <cstring>
+
+template <int N>
+std::string_view ValueField<N>::view() const {
+    return std::string_view(text, strnlen(text, N));
+}
+
+template <int N>
+void ValueField<N>::setText(std::string_view s) {
+    std::memset(text, 0, N);
+    std::memcpy(text, s.data(), s.size() < size_t(N - 1) ? s.size() : size_t(N - 1));
+}
+
+template struct ValueField<3>;
+template struct ValueField<2>;
+
+int16_t decimalParse(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                               text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = (value * 10 + (text[i] - '0')) & 0xFFFF;  // 16-bit wrap, as the field holds
+    return int16_t(negative ? -value : value);
+}
+
+void formatTwoDigit(TimeField& f, int16_t value) {
+    char buf[8];
+    if (value < 0 || value > 99)
+        f.setText("**");
+    else {
+        std::snprintf(buf, sizeof buf, "%02d", value);
+        f.setText(buf);
+    }
+    f.number = value;
+}
+
+void formatDecimal(SelectorField& f, int16_t value) {
+    if (value < 0 || value > 9)
+        f.setText("*");
+    else {
+        char buf[2] = {char('0' + value), 0};
+        f.setText(buf);
+    }
+    f.number = value;
+}
+
+void parseTexts(SwitchProgram& p) {
+    forEachValueField(p, [](auto& field) { field.number = decimalParse(field.view()); });
+}
+
+void formatTexts(SwitchProgram& p) {
+    for (TimeField* f : {&p.onHour, &p.onMinute, &p.offHour, &p.offMinute, &p.pulseSeconds})
+        formatTwoDigit(*f, f->number);
+    for (SelectorField* f : {&p.onDay, &p.offDay, &p.relays, &p.repeatType, &p.repeatCount})
+        formatDecimal(*f, f->number);
+}
+
+void applyPulseRule(SwitchProgram& p) {
+    bool pulse = p.onHour.number == p.offHour.number && p.onMinute.number == p.offMinute.number &&
+                 p.onDay.number == p.offDay.number && p.relays.number != 0;
+    p.pulseMark = pulse ? 'i' : 'n';
+}
+
+bool isUsed(const SwitchProgram& p) { return p.relays.number != 0; }
+
+void setDefaults(ProgramTable& table) {
+    for (SwitchProgram& p : table) {
+        p.onHour.setText("12");
+        p.onMinute.setText("00");
+        p.offHour.setText("12");
+        p.offMinute.setText("00");
+        p.pulseSeconds.setText("01");
+        for (SelectorField* f : {&p.onDay, &p.offDay, &p.relays, &p.repeatType, &p.repeatCount})
+            f->setText("0");
+        parseTexts(p);
+        p.pulseMark = 'n';
+    }
+}
+
+const std::array<std::string_view, 8> dayNames = {
+    " Hétfö    ", " Kedd     ", " Szerda   ", " Csütörtök",
+    " Péntek   ", " Szombat  ", " Vasárnap ", " Mindig   ",
+};
+const std::array<std::string_view, 8> relayNames = {
+    " -------", " Relé1  ", " Relé 2 ", " Relé12 ", " Relé  3", " Relé1 3", " Relé 23", " Relé123",
+};
+const std::array<std::string_view, 4> repeatTypeNames = {" Nincs      ", " Napi", " Heti", " Mindig     "};
+const std::array<std::string_view, 7> repeatCountNames = {"1-szer", "2-szer", "3-szor", "4-szer",
+                                                           "5-ször", "6-szor", "7-szer"};
