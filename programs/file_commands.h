@@ -1,26 +1,29 @@
 #pragma once
 // Loading and saving the whole table through the file dialog.
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dialog_host.h"
 #include "program_session.h"
 
-// The file dialog for "*.dat" names, behind an interface so that the flows can be scripted.
-class FileChooser {
+class TDialog;
+
+// What the flows need of the file dialog for "*.dat" names.
+class FileDialogFactory {
 public:
-    virtual ~FileChooser() = default;
-    // The full path chosen in a dialog titled `title`, or nothing when the user cancelled or
-    // the dialog could not be made. The dialog is gone when this returns.
-    virtual std::optional<std::string> chooseFile(std::string_view title) = 0;
+    virtual ~FileDialogFactory() = default;
+    // A validated file dialog titled `title`, with the name label "~F~ile név:" and an OK button,
+    // not yet run; null when it could not be made.
+    virtual TDialog* fileDialog(std::string_view title) = 0;
+    // The full path of the name chosen in a dialog made here.
+    virtual std::string fileName(TDialog& dialog) = 0;
 };
 
 inline constexpr std::string_view loadDialogTitle = "File betöltés";
 inline constexpr std::string_view saveDialogTitle = "File mentés";
 
-// True when the table was replaced from a file (the table is then shown by the caller).
-bool loadProgramFile(ProgramSession& session, DialogHost& host, FileChooser& files);
+// True when the table was replaced from a file (the caller then shows the table).
+bool loadProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files);
 
 enum class SaveOutcome { saved, cancelled, failed };
-SaveOutcome saveProgramFile(ProgramSession& session, DialogHost& host, FileChooser& files);
+SaveOutcome saveProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files);

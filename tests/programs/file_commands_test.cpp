@@ -18,19 +18,26 @@ const ShownMessage loadError{"\003Betöltés hiba!", 0x401};
 const ShownMessage notProgramFile{"\003Nem megfelelö file !", 0x401};
 const ShownMessage saveError{"\003Mentés hiba !", 0x401};
 
-// Answers each file dialog with the next scripted name; nothing is a cancel.
-class ScriptedChooser : public FileChooser {
+// File dialogs that hold a scripted name and count how many are still alive.
+class ScriptedFiles : public FileDialogFactory {
 public:
-    std::optional<std::string> chooseFile(std::string_view title) override {
-        titles.emplace_back(title);
-        return answer;
-    }
-    std::optional<std::string> answer;
-    std::vector<std::string> titles;
+    struct Dialog : TDialog {
+        Dialog(std::string_view title, int& alive) : TDialog(TRect(0, 0, 66, 19), title), alive(alive) { ++alive; }
+        ~Dialog() override { --alive; }
+        int& alive;
+    };
+
+    TDialog* fileDialog(std::string_view title) override { return new Dialog(title, alive); }
+    std::string fileName(TDialog&) override { return answer; }
+
+    std::string answer;
+    int alive = 0;
 };
 
 class FileCommands : public testing::Test {
 protected:
+    void TearDown() override { EXPECT_EQ(files.alive, 0) << "a file dialog was not destroyed"; }
+
     void SetUp() override {
         session.programs[4].relays.setText("7");
         session.programs[4].relays.number = 7;
@@ -40,7 +47,7 @@ protected:
     TempDir dir;
     ProgramSession session;
     RecordingHost host;
-    ScriptedChooser files;
+    ScriptedFiles files;
     const std::string oldBytes = "old contents, kept byte for byte\r\n";
 };
 
@@ -48,7 +55,7 @@ TEST_F(FileCommands, SaveThenLoadGivesTheTableBackAndClearsTheFlag) {
     files.answer = dir.file("a.dat");
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
     EXPECT_FALSE(session.programsModified);
-    EXPECT_EQ(readBytes(*files.answer), formatProgramFile(session.programs));
+    EXPECT_EQ(readBytes(files.answer), formatProgramFile(session.programs));
 
     ProgramSession other;
     other.programsModified = true;
@@ -57,16 +64,20 @@ TEST_F(FileCommands, SaveThenLoadGivesTheTableBackAndClearsTheFlag) {
     EXPECT_EQ(formatProgramFile(other.programs), formatProgramFile(session.programs));
     EXPECT_EQ(other.programs[4].relays.number, 7);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(files.titles, (std::vector<std::string>{"File mentés", "File betöltés"}));
+    EXPECT_EQ(host.viewTitles, (std::vector<std::string>{"File mentés", "File betöltés"}));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.dat"});
 }
 
 TEST_F(FileCommands, CancelledDialogsShowNothingAndChangeNothing) {
     std::string before = formatProgramFile(session.programs);
+    files.answer = dir.file("never.dat");
+    writeBytes(files.answer, formatProgramFile(ProgramSession().programs));
+    host.viewResults = {cmCancel, cmCancel};
     EXPECT_FALSE(loadProgramFile(session, host, files));
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::cancelled);
     EXPECT_TRUE(session.programsModified);
     EXPECT_EQ(formatProgramFile(session.programs), before);
+    EXPECT_EQ(readBytes(files.answer), formatProgramFile(ProgramSession().programs));
     EXPECT_TRUE(host.messages.empty());
 }
 
@@ -95,12 +106,12 @@ TEST_F(FileCommands, LoadFailuresNameTheirCauseAndKeepTableAndFlag) {
 
 TEST_F(FileCommands, SaveReplacesAnExistingFileKeepingItsPermissions) {
     files.answer = dir.file("keep.dat");
-    writeBytes(*files.answer, oldBytes);
-    ASSERT_EQ(chmod(files.answer->c_str(), 0640), 0);
+    writeBytes(files.answer, oldBytes);
+    ASSERT_EQ(chmod(files.answer.c_str(), 0640), 0);
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
-    EXPECT_EQ(readBytes(*files.answer), formatProgramFile(session.programs));
+    EXPECT_EQ(readBytes(files.answer), formatProgramFile(session.programs));
     struct stat st;
-    ASSERT_EQ(stat(files.answer->c_str(), &st), 0);
+    ASSERT_EQ(stat(files.answer.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.dat"});
 }
@@ -130,7 +141,7 @@ bool saveFailsInChild(ProgramSession& session, const std::string& path, void (*p
     if (pid == 0) {
         prepare();
         RecordingHost host;
-        ScriptedChooser files;
+        ScriptedFiles files;
         files.answer = path;
         bool ok = saveProgramFile(session, host, files) == SaveOutcome::failed && session.programsModified &&
                   host.messages == std::vector<ShownMessage>{saveError};
@@ -143,26 +154,26 @@ bool saveFailsInChild(ProgramSession& session, const std::string& path, void (*p
 
 TEST_F(FileCommands, AWriteCutShortByAFileSizeLimitLeavesTheOldFile) {
     files.answer = dir.file("limited.dat");
-    writeBytes(*files.answer, oldBytes);
-    EXPECT_TRUE(saveFailsInChild(session, *files.answer, [] {
+    writeBytes(files.answer, oldBytes);
+    EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
     }));
-    EXPECT_EQ(readBytes(*files.answer), oldBytes);
+    EXPECT_EQ(readBytes(files.answer), oldBytes);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"limited.dat"});
 }
 
 TEST_F(FileCommands, AReadOnlyDirectoryLeavesTheOldFile) {
     files.answer = dir.file("ro.dat");
-    writeBytes(*files.answer, oldBytes);
+    writeBytes(files.answer, oldBytes);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     // Permissions do not bind the superuser; the child gives up that identity first.
-    EXPECT_TRUE(saveFailsInChild(session, *files.answer, [] {
+    EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     }));
     chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(readBytes(*files.answer), oldBytes);
+    EXPECT_EQ(readBytes(files.answer), oldBytes);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"ro.dat"});
 }
 
