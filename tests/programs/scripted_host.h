@@ -1,7 +1,7 @@
 #pragma once
 // A dialog host that plays a script: each dialog it is given must be the one the script expects;
 // it answers with the scripted command and, unless that is a cancel, the scripted change of the
-// data block. It keeps what every dialog showed and the block as the dialog was given it.
+// data block. It keeps the block as the dialog was given it and the dialog as it showed it.
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -39,10 +39,14 @@ public:
 
     uint16_t executeDialog(TDialog* dialog, void* data) override {
         if (!dialog) return cmCancel;
-        ShownDialog shown{toUtf8(dialog->title), {}, renderLines(*dialog)};
+        ShownDialog shown{toUtf8(dialog->title), {}, {}};
         size_t size = blockSize(shown.title);
         EXPECT_EQ(size, dialog->dataSize()) << shown.title;
-        if (data) shown.block.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        if (data) {
+            shown.block.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+            dialog->setData(data);
+        }
+        shown.screen = renderLines(*dialog);
         log.push_back("dialog " + shown.title);
         dialogs.push_back(shown);
         TObject::destroy(dialog);
