@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "program_fields.h"
 #include "scripted_host.h"
 
 namespace {
 
 const uint16_t errorBox = mfError | mfOKButton;
-
-std::vector<std::string> texts(const SwitchProgram& p) {
-    std::vector<std::string> out;
-    forEachValueField(p, [&](const auto& f) { out.emplace_back(f.view()); });
-    return out;
-}
-
-std::vector<int> numbers(const SwitchProgram& p) {
-    std::vector<int> out;
-    forEachValueField(p, [&](const auto& f) { out.push_back(f.number); });
-    return out;
-}
 
 const EditorData& editorBlock(const ShownDialog& shown) {
     return *reinterpret_cast<const EditorData*>(shown.block.data());

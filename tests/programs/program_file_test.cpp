@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program_fields.h"
 #include "temp_dir.h"
 
 namespace {
@@ -21,15 +22,8 @@ std::string fileOf(const std::string& signature, const std::vector<std::string>&
 }
 
 std::vector<std::string> lineTexts(const SwitchProgram& p) {
-    std::vector<std::string> out;
-    forEachValueField(p, [&](const auto& f) { out.emplace_back(f.view()); });
+    std::vector<std::string> out = texts(p);
     out.emplace_back(1, p.pulseMark);
-    return out;
-}
-
-std::vector<int> numbers(const SwitchProgram& p) {
-    std::vector<int> out;
-    forEachValueField(p, [&](const auto& f) { out.push_back(f.number); });
     return out;
 }
 

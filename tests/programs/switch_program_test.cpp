@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "program_fields.h"
+
 namespace {
 
 // Characters of a UTF-8 text (every continuation byte belongs to the character before it).
@@ -32,17 +34,7 @@ SwitchProgram withNumbers(const Values& v) {
     return p;
 }
 
-std::vector<std::string> texts(const SwitchProgram& p) {
-    std::vector<std::string> out;
-    forEachValueField(p, [&](const auto& f) { out.emplace_back(f.view()); });
-    return out;
-}
 
-std::vector<int> numbers(const SwitchProgram& p) {
-    std::vector<int> out;
-    forEachValueField(p, [&](const auto& f) { out.push_back(f.number); });
-    return out;
-}
 
 TEST(SwitchProgramDefaults, EveryProgramHasTheDefaultTextsNumbersAndMark) {
     ProgramTable table;
