@@ -62,6 +62,26 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Reads programs in file order into `table` until the text ends; the result tells why it stopped
+// (ok when all were read, none when the text ended).
+WordStream::Word readPrograms(WordStream& in, ProgramTable& table) {
+    std::string word;
+    for (SwitchProgram& p : table) {
+        WordStream::Word got = WordStream::Word::ok;
+        forEachValueField(p, [&](auto& field) {
+            if (got != WordStream::Word::ok) return;
+            got = in.readWord(sizeof field.text - 1, word);
+            if (got == WordStream::Word::ok) field.setText(word);
+        });
+        if (got != WordStream::Word::ok) return got;
+        int mark = in.readMark();
+        if (mark == EOF) return WordStream::Word::none;
+        if (mark == 0) return WordStream::Word::hasNul;
+        p.pulseMark = char(mark);
+    }
+    return WordStream::Word::ok;
+}
+
 }  // namespace
 
 std::string formatProgramFile(const ProgramTable& table) {
@@ -81,35 +101,14 @@ ProgramFileRead readProgramFile(const std::string& path, ProgramTable& table) {
     if (!file) return ProgramFileRead::openFailed;
     WordStream in(file.get());
 
-    std::string word;
-    WordStream::Word got = in.readWord(programFileSignature.size(), word);
-    if (got == WordStream::Word::ok && word != programFileSignature) got = WordStream::Word::none;
-    if (got != WordStream::Word::ok) return std::ferror(file.get()) ? ProgramFileRead::readFailed
-                                                                    : ProgramFileRead::notProgramFile;
-
+    std::string signature;
+    bool hasSignature = in.readWord(programFileSignature.size(), signature) == WordStream::Word::ok &&
+                   signature == programFileSignature;
     ProgramTable read = table;
-    bool reached = true;
-    for (SwitchProgram& p : read) {
-        if (!reached) break;
-        forEachValueField(p, [&](auto& field) {
-            if (!reached) return;
-            got = in.readWord(sizeof field.text - 1, word);
-            if (got == WordStream::Word::ok)
-                field.setText(word);
-            else
-                reached = false;
-        });
-        if (!reached) break;
-        int mark = in.readMark();
-        if (mark == EOF)
-            reached = false;
-        else if (mark == 0)
-            got = WordStream::Word::hasNul, reached = false;
-        else
-            p.pulseMark = char(mark);
-    }
+    WordStream::Word end = hasSignature ? readPrograms(in, read) : WordStream::Word::none;
     if (std::ferror(file.get())) return ProgramFileRead::readFailed;
-    if (got == WordStream::Word::tooLong || got == WordStream::Word::hasNul) return ProgramFileRead::notProgramFile;
+    if (!hasSignature || end == WordStream::Word::tooLong || end == WordStream::Word::hasNul)
+        return ProgramFileRead::notProgramFile;
 
     for (SwitchProgram& p : read) parseTexts(p);
     table = read;
