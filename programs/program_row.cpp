@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <span>
 
+#include "text.h"
+
 namespace {
 
 // A name for a selector text: the table's entry, or question marks of the entry's width (keeping
@@ -17,6 +19,9 @@ std::string selectorName(const SelectorField& field, std::span<const std::string
     return unknown;
 }
 
+// A text form as it stands, its bytes shown as code page 437 like the editor's input lines show them.
+std::string shown(const TimeField& field) { return toUtf8(fromCp437(field.view())); }
+
 }  // namespace
 
 std::vector<RowPiece> programRowPieces(const SwitchProgram& p, int index) {
@@ -28,16 +33,16 @@ std::vector<RowPiece> programRowPieces(const SwitchProgram& p, int index) {
         return row;
     }
     row.push_back({12, 23, selectorName(p.onDay, dayNames, 10, true)});
-    row.push_back({23, 25, std::string(p.onHour.view())});
+    row.push_back({23, 25, shown(p.onHour)});
     row.push_back({25, 26, ":"});
-    row.push_back({26, 29, std::string(p.onMinute.view())});
+    row.push_back({26, 29, shown(p.onMinute)});
     row.push_back({30, 41, selectorName(p.offDay, dayNames, 10, true)});
-    row.push_back({41, 43, std::string(p.offHour.view())});
+    row.push_back({41, 43, shown(p.offHour)});
     row.push_back({43, 44, ":"});
-    row.push_back({44, 47, std::string(p.offMinute.view())});
+    row.push_back({44, 47, shown(p.offMinute)});
     if (p.pulseMark == 'i') {
         row.push_back({48, 49, " "});
-        row.push_back({49, 51, std::string(p.pulseSeconds.view())});
+        row.push_back({49, 51, shown(p.pulseSeconds)});
         row.push_back({51, 54, "mp"});
     } else {
         row.push_back({48, 54, " ---- "});

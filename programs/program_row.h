@@ -15,7 +15,7 @@ struct RowPiece {
 };
 
 // The pieces for the program with index `index`, in the order they are inserted (later ones lie
-// over earlier ones).
+// over earlier ones). Time texts are shown as they stand, their bytes read as code page 437.
 std::vector<RowPiece> programRowPieces(const SwitchProgram& p, int index);
 
 // The pieces as they look on an 80-column line: each piece paints its whole rectangle.

@@ -55,6 +55,8 @@ TEST(ProgramRow, PaintedRowsOfProgramsInEveryState) {
          "        11.  Vasárnap  7 :5    Csütörtök 23:59   ----   Relé 2    Heti 5-ször   "},
         {"always hides the count", program({"23", "00", "00", "00", "1", "4", "4", "3", "1", "01", 'n'}), 11,
          "        12.  Kedd      23:00   Péntek    00:00   ----   Relé  3   Mindig        "},
+        {"bytes of the code page", program({"\x81" "5", "x", "08", "\xE1", "0", "0", "1", "0", "0", "\x9B", 'i'}), 1,
+         "         2.  Hétfö     ü5:x    Hétfö     08:ß    ¢ mp   Relé1     Nincs         "},
         {"values without a name", fromUnit(), 48,
          "        49.  ????????? **:**   ????????? **:99   **mp   ???????   ???? ??????   "},
     };
