@@ -110,6 +110,11 @@ void TWindow::close() {
 
 void TWindow::handleEvent(TEvent& event) {
     TGroup::handleEvent(event);
+    if (event.what == evKeyDown && (event.keyDown.keyCode == kbTab || event.keyDown.keyCode == kbShiftTab)) {
+        selectNext(event.keyDown.keyCode == kbShiftTab);
+        clearEvent(event);
+        return;
+    }
     if (event.what == evCommand && event.message.command == cmClose &&
         (event.message.infoPtr == nullptr || event.message.infoPtr == this) && (flags & wfClose)) {
         close();

@@ -255,6 +255,12 @@ TEST(Dialog, TabOrderIsInsertionOrderAndSkipsWhatCannotBeSelected) {
     EXPECT_EQ(d.current, b1);
     d.selectNext(true);
     EXPECT_EQ(d.current, b2);
+    TEvent tab = ScriptedTerminal::key(kbTab);
+    d.handleEvent(tab);
+    EXPECT_EQ(d.current, b1);
+    TEvent back = ScriptedTerminal::key(kbShiftTab);
+    d.handleEvent(back);
+    EXPECT_EQ(d.current, b2);
 }
 
 TEST(Dialog, EscCancelsAndEnterPressesTheDefaultButton) {
