@@ -13,6 +13,8 @@ std::vector<std::string> referenceScreen(const std::string& name) {
     std::ifstream in(std::string(ZEVLON7_SHARED_DIR) + "/fixtures/screens/" + name);
     std::vector<std::string> rows;
     for (std::string line; std::getline(in, line);) rows.push_back(line);
+    EXPECT_EQ(rows.size(), 25u) << "reference screen " << name << " not found";
+    rows.resize(25);
     return rows;
 }
 

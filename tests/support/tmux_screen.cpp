@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -53,11 +54,17 @@ TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
     std::map<std::string, std::string> all = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
     for (auto& [k, v] : env) all[k] = v;
     for (auto& [k, v] : all) envArgs += " -e " + quote(k + "=" + v);
-    tmux("new-session -d -x 80 -y 25 -c " + quote(workDir) + envArgs + " " + quote(command) +
-         " \\; set-option -g remain-on-exit on");
+    // The pane outlives the program so that its screen and exit status can still be read.
+    statusFile = (std::filesystem::temp_directory_path() / (socket + ".status")).string();
+    std::filesystem::remove(statusFile);
+    std::string wrapped = command + "; echo $? > " + quote(statusFile) + "; exec sleep 3600";
+    tmux("new-session -d -x 80 -y 25 -c " + quote(workDir) + envArgs + " " + quote(wrapped));
 }
 
-TmuxScreen::~TmuxScreen() { tmux("kill-server"); }
+TmuxScreen::~TmuxScreen() {
+    tmux("kill-server");
+    std::filesystem::remove(statusFile);
+}
 
 std::string TmuxScreen::tmux(const std::string& args) const {
     return run("tmux -L " + socket + " -f /dev/null " + args + " 2>/dev/null");
@@ -120,10 +127,9 @@ bool TmuxScreen::waitForText(const std::string& text, std::chrono::milliseconds 
 int TmuxScreen::waitExit(std::chrono::milliseconds deadline) {
     auto end = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < end) {
-        std::string dead = tmux("display-message -p -t 0 '#{pane_dead} #{pane_dead_status}'");
-        // The status can lag a moment behind the pane's death.
-        if (dead.rfind("1 ", 0) == 0 && dead.size() > 2 && std::isdigit(static_cast<unsigned char>(dead[2])))
-            return std::stoi(dead.substr(2));
+        std::ifstream in(statusFile);
+        int status;
+        if (in >> status) return status;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;

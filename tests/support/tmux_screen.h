@@ -32,6 +32,7 @@ public:
 
 private:
     std::string socket;
+    std::string statusFile;
     std::string tmux(const std::string& args) const;
 };
 
