@@ -76,9 +76,8 @@ TEST(EditorDialog, FocusStartsOnOkAndTabAndHotKeysFollowTheControls) {
     EXPECT_EQ(back->command, cmCancel);
     EXPECT_EQ(back->flags, bfNormal);
     for (int i = 2; i < 6; ++i) EXPECT_EQ(dynamic_cast<TInputLine*>(order[size_t(i)])->maxLen, 3);
-    // Tab moves the focus in insertion order.
     for (size_t i = 1; i <= order.size(); ++i) {
-        d->selectNext(false);
+        press(*d, kbTab);
         EXPECT_EQ(d->current, order[i % order.size()]) << i;
     }
     const struct {
@@ -128,6 +127,8 @@ TEST(PulseDialog, LayoutFocusAndHotKey) {
     EXPECT_EQ(dynamic_cast<TButton*>(order[0])->command, cmOK);
     press(*d, kbAltI);
     EXPECT_EQ(d->current, order[1]);
+    press(*d, kbTab);
+    EXPECT_EQ(d->current, order[0]);
 }
 
 TEST(TableDialog, DefaultsShowTenUnusedRows) {
@@ -180,7 +181,7 @@ TEST(TableDialog, RowsOfALaterPageAndTheirControls) {
         EXPECT_EQ(b->command, commands[i]);
         EXPECT_EQ(b->flags, i == 0 ? bfDefault : bfNormal);
     }
-    d->selectNext(false);
+    press(*d, kbTab);
     EXPECT_EQ(d->current, order[1]);
     press(*d, kbAltP);
     EXPECT_EQ(d->current, order[0]);
