@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "dialog_style.h"
+#include "dialogs.h"
 #include "program_editor.h"
 #include "tv.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "dialog_style.h"
+#include "dialogs.h"
 #include "program_row.h"
 #include "program_table.h"
 
