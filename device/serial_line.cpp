@@ -84,7 +84,8 @@ void SerialLine::configure() {
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CREAD | CLOCAL | HUPCL;  // HUPCL: DTR falls even if the program dies
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cc[VMIN] = 0;
+    // With the device non-blocking, VMIN 1 makes "no data" EAGAIN and leaves 0 to mean hung up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, B2400);
     cfsetospeed(&t, B2400);
@@ -94,7 +95,10 @@ void SerialLine::configure() {
 
 void SerialLine::close() {
     int fd = fd_.exchange(-1);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        ioctl(fd, TIOCNXCL);  // a pseudo-terminal would otherwise stay closed to the next open
+        ::close(fd);
+    }
     outputPending_ = false;
 }
 
