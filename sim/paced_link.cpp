@@ -57,7 +57,10 @@ int PacedLink::readByte(Nanos deadline) {
 }
 
 bool PacedLink::writeByte(uint8_t byte) {
-    outComplete_ = std::max(monotonicNow(), outComplete_) + characterTime_;
+    // A byte asked for within a character time of the last one follows it back to back, as from
+    // a transmitter that is kept fed; waking late must not stretch the line.
+    Nanos now = monotonicNow();
+    outComplete_ = (now < outComplete_ + characterTime_ ? outComplete_ : now) + characterTime_;
     if (!sleepUntil(outComplete_)) return false;
     for (;;) {
         ssize_t n = ::write(fd_, &byte, 1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         case ParseResult::error: std::fprintf(stderr, "zevlon7-unit: %s\n%s", error.c_str(), unitHelpText()); return 2;
         case ParseResult::run: break;
     }
+    prctl(PR_SET_TIMERSLACK, 1UL);  // the pacing sleeps are a few milliseconds each
     UnitState state;
     if (!loadUnitState(options.statePath, state))
         std::fprintf(stderr, "zevlon7-unit: %s is damaged; starting with empty programs\n", options.statePath.c_str());
