@@ -1,12 +1,11 @@
 #include <cstdio>
 #include <string>
 
-#include "dialog_host.h"
+#include "dialogs.h"
 #include "port_list.h"
 #include "port_setting.h"
 
 namespace {
-constexpr uint16_t errorMessage = 0x401;  // mfError | mfOKButton
 constexpr long portDigitOffset = 15;
 }  // namespace
 
@@ -30,7 +29,7 @@ std::string currentDevice(const PortSession& session) {
 int16_t readConfig(PortSession& session, DialogHost& host) {
     std::FILE* file = std::fopen(session.configPath.c_str(), "r");
     if (!file) {
-        host.messageBox(missingConfigText, errorMessage);
+        host.messageBox(missingConfigText, messageError);
         return -10;
     }
     int c = std::fseek(file, portDigitOffset, SEEK_SET) == 0 ? std::fgetc(file) : EOF;
@@ -43,7 +42,7 @@ int16_t readConfig(PortSession& session, DialogHost& host) {
             return 0;
         }
     }
-    host.messageBox(badPortText, errorMessage);
+    host.messageBox(badPortText, messageError);
     return -10;
 }
 

@@ -3,15 +3,12 @@
 #include <array>
 #include <cstdio>
 
-#include "dialog_host.h"
+#include "dialogs.h"
+#include "keys.h"
 #include "unit_line.h"
 #include "unit_protocol.h"
-#include "view_codes.h"
 
 namespace {
-
-constexpr uint16_t warningMessage = 0x400;       // mfWarning | mfOKButton
-constexpr uint16_t confirmationMessage = 0x403;  // mfConfirmation | mfOKButton
 
 bool acknowledged(UnitLine& line) { return line.receiveByte() == dcAck; }
 
@@ -22,9 +19,9 @@ void sendBytes(UnitLine& line, const uint8_t* bytes, int count) {
 // The last reply of a write: acknowledged, timed out, or (any other byte) no word at all.
 void reportFinalReply(uint16_t reply, const char* successText, DialogHost& host) {
     if (reply == dcAck)
-        host.messageBox(successText, confirmationMessage);
+        host.messageBox(successText, messageConfirmation);
     else if (reply == rxTimeout)
-        host.messageBox(sendFailedText, warningMessage);
+        host.messageBox(sendFailedText, messageWarning);
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ void sendDate(const DateSnapshot& snapshot, UnitLine& line, DialogHost& host) {
     line.flushInput();
     line.sendByte(dcSetClock);
     if (!acknowledged(line)) {
-        host.messageBox(commErrorText, warningMessage);
+        host.messageBox(commErrorText, messageWarning);
         return;
     }
     line.pause(ackPauseMs);
@@ -74,7 +71,7 @@ void sendPrograms(const ProgramTable& table, UnitLine& line, DialogHost& host) {
     line.sendByte(dcWritePrograms);
     for (int block = 0; block < 2; ++block) {
         if (!acknowledged(line)) {
-            host.messageBox(commErrorText, warningMessage);
+            host.messageBox(commErrorText, messageWarning);
             return;
         }
         line.pause(ackPauseMs);
@@ -94,7 +91,7 @@ uint16_t readPrograms(ProgramTable& table, UnitLine& line, DialogHost& host) {
         complete = received[size_t(i)] != rxTimeout;
     }
     if (!complete) {
-        host.messageBox(commErrorText, warningMessage);
+        host.messageBox(commErrorText, messageWarning);
         return cmCancel;
     }
     for (int i = 0; i < programCount; ++i) {
