@@ -112,6 +112,7 @@ void SerialLine::releaseLineForSignal() const noexcept {
     if (fd < 0) return;
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIC, &lines);
+    ioctl(fd, TIOCNXCL);
 }
 
 uint16_t SerialLine::sendByte(uint16_t value) {

@@ -27,7 +27,8 @@ public:
     void releaseLine();
     void pause(int milliseconds) override;
 
-    // Drops DTR and RTS on the open device; only async-signal-safe calls, for a signal handler.
+    // Drops DTR and RTS on the open device and lifts its exclusive use; only async-signal-safe
+    // calls, for the application's signal handlers.
     void releaseLineForSignal() const noexcept;
 
     bool isOpen() const { return fd_.load() >= 0; }
