@@ -158,3 +158,13 @@ TEST(WriteConfig, AFailedWriteIsSilent) {
     writeConfig(s);
     EXPECT_FALSE(std::filesystem::exists(s.configPath));
 }
+
+TEST(MachinePortSession, TakesThePortsFromTheVariable) {
+    setenv("ZEVLON7_PORTS", "/tmp/unit-a:/tmp/unit-b:/tmp/unit-c", 1);
+    PortSession s = machinePortSession();
+    unsetenv("ZEVLON7_PORTS");
+    EXPECT_EQ(s.portCount, 3);
+    EXPECT_EQ(s.devices, (std::vector<std::string>{"/tmp/unit-a", "/tmp/unit-b", "/tmp/unit-c"}));
+    EXPECT_EQ(s.portIndex, 0);
+    EXPECT_EQ(s.configPath, "zevlon7.cfg");
+}
