@@ -6,7 +6,10 @@
 #include "timer_app.h"
 
 namespace {
+AppState state;
+
 void onSignal(int sig) {
+    state.line.releaseLineForSignal();
     TCursesTerminal::restoreForSignal();
     std::signal(sig, SIG_DFL);
     raise(sig);
@@ -17,7 +20,7 @@ int main() {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, onSignal);
-    static AppState state;
+    state.ports = machinePortSession();
     static DesktopDialogHost host;
     {
         TCursesTerminal terminal;

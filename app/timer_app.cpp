@@ -1,6 +1,6 @@
 #include "timer_app.h"
 
-#include <cstring>
+#include "program_table.h"
 
 const char makerMark[16] = " <c> ZEVLONLAB ";
 
@@ -16,8 +16,21 @@ TTimerApp::TTimerApp(TTerminal& terminal, AppState& appState, DialogHost& dialog
     : TApplication(terminal, TProgInit{&TTimerApp::initStatusLine, &TTimerApp::initMenuBar, &initShadedDeskTop}),
       state(appState), host(dialogHost) {
     insert(new TStaticText(TRect(1, 22, 16, 23), makerMark));
-    setDefaults(state.programTable);
-    state.programsModified = 0;
+    setDefaults(state.programs.programs);
+    state.programs.programsModified = false;
+    state.ports.showIndicator = [this](std::string_view text) { showPort(text); };
+    if (readConfig(state.ports, host) == -10) choosePort(state.ports, host, state.line);
+    state.line.initLine(currentDevice(state.ports));
+}
+
+void TTimerApp::showPort(std::string_view text) {
+    // The indicator stands in front of the desktop, beside the maker mark, from the first port on.
+    if (!portIndicator) {
+        portIndicator = new TStaticText(TRect(74, 22, 78, 23), text);
+        insert(portIndicator);
+    } else {
+        portIndicator->setText(text);
+    }
 }
 
 TMenuBar* TTimerApp::initMenuBar(TRect r) {
@@ -82,8 +95,25 @@ TDialog* TTimerApp::unsavedDialog() {
     return d;
 }
 
+void TTimerApp::sendDateCommand() {
+    takeDateSnapshot(state.date);
+    if (host.executeDialog(sendDateDialog(state.date), nullptr) == cmOK) sendDate(state.date, state.line, host);
+}
+
+void TTimerApp::sendProgramsCommand() {
+    if (host.executeDialog(sendProgramsDialog(), nullptr) == cmOK)
+        sendPrograms(state.programs.programs, state.line, host);
+}
+
+void TTimerApp::readProgramsCommand() {
+    if (host.executeDialog(readProgramsDialog(), nullptr) == cmOK &&
+        readPrograms(state.programs.programs, state.line, host) == cmYes)
+        runProgramTable(state.programs, host);
+}
+
 void TTimerApp::exitApp(TEvent& event) {
-    if (state.programsModified == 1) host.executeDialog(unsavedDialog(), nullptr);
+    if (state.programs.programsModified) host.executeDialog(unsavedDialog(), nullptr);
+    state.line.releaseLine();
     event.what = evCommand;
     event.message.command = cmQuit;
     event.message.infoPtr = nullptr;
@@ -95,7 +125,12 @@ void TTimerApp::handleEvent(TEvent& event) {
     TApplication::handleEvent(event);
     if (event.what != evCommand) return;
     switch (event.message.command) {
+    case cmProgramTable: runProgramTable(state.programs, host); break;
+    case cmSendPrograms: sendProgramsCommand(); break;
+    case cmReadPrograms: readProgramsCommand(); break;
+    case cmSerialPort: choosePort(state.ports, host, state.line); break;
     case cmExitApp: exitApp(event); break;
+    case cmSendDate: sendDateCommand(); break;
     default: return;
     }
     clearEvent(event);

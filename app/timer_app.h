@@ -3,7 +3,10 @@
 #include <cstdint>
 
 #include "dialogs.h"
-#include "switch_program.h"
+#include "port_setting.h"
+#include "program_session.h"
+#include "serial_line.h"
+#include "transfers.h"
 #include "tv.h"
 
 inline constexpr ushort cmAbout = 101, cmFileLoad = 102, cmFileSave = 103, cmProgramTable = 105,
@@ -15,12 +18,15 @@ extern const char makerMark[16];
 
 // The state of the program for the whole run.
 struct AppState {
-    ProgramTable programTable;
-    int16_t programsModified = 0;
+    ProgramSession programs;
+    PortSession ports;
+    SerialLine line;
+    DateSnapshot date;
 };
 
 class TTimerApp : public TApplication {
 public:
+    // `ports` holds this machine's serial ports; start-up settles which one is used.
     TTimerApp(TTerminal& terminal, AppState& state, DialogHost& host);
 
     void getEvent(TEvent& event) override;
@@ -34,5 +40,10 @@ public:
 private:
     AppState& state;
     DialogHost& host;
+    TStaticText* portIndicator = nullptr;
+    void showPort(std::string_view text);
     void exitApp(TEvent& event);
+    void sendDateCommand();
+    void sendProgramsCommand();
+    void readProgramsCommand();
 };

@@ -41,9 +41,17 @@ public:
     void messageBox(std::string_view, uint16_t) override {}
 };
 
+// A machine without serial ports, whose configuration file lives in a folder of the test's own.
+AppState& freshState(AppState& state) {
+    static int n = 0;
+    state.ports.configPath = testing::TempDir() + "zevlon7-shell-" + std::to_string(n++) + ".cfg";
+    return state;
+}
+
 struct Shell {
     ScriptedTerminal terminal;
-    AppState state;
+    AppState stateStorage;
+    AppState& state = freshState(stateStorage);
     RecordingHost host;
     TTimerApp app{terminal, state, host};
 
@@ -64,9 +72,7 @@ TEST(Shell, StartScreenIsTheReferenceScreen) {
     Shell s;
     auto want = referenceScreen("main.txt");
     ASSERT_EQ(want.size(), 25u);
-    s.expectRows(want, 0, 22);
-    EXPECT_EQ(s.screen()[22].substr(0, 20), want[22].substr(0, 20));
-    s.expectRows(want, 23, 25);
+    s.expectRows(want, 0, 25);
     // Colours: the shade, the menu bar, a hot letter, the status line's key part.
     const TScreenBuffer& b = s.app.screen();
     EXPECT_EQ(b.at(5, 5).attr, 0x71);
@@ -141,7 +147,7 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
     }
     for (ushort answer : {cmNo, cmCancel, cmYes}) {
         Shell s;
-        s.state.programsModified = 1;
+        s.state.programs.programsModified = true;
         s.host.results = {answer};
         s.terminal.press(kbF10);
         s.app.run();

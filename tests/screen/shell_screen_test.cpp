@@ -10,10 +10,18 @@ bool hasRow(const std::vector<std::string>& rows, int y, const std::string& text
     return rows[size_t(y)].find(text) != std::string::npos;
 }
 
+// A working directory that remembers COM1, on a machine whose one port is a device path of the test's.
+std::string preparedDir(const std::string& name) {
+    std::string dir = freshWorkDir(name);
+    std::ofstream(dir + "/zevlon7.cfg") << "Soros port: COM1";
+    return dir;
+}
+
 struct Program {
     std::string dir;
     TmuxScreen screen;
-    explicit Program(const std::string& name) : dir(freshWorkDir(name)), screen(ZEVLON7_BIN, dir) {}
+    explicit Program(const std::string& name)
+        : dir(preparedDir(name)), screen(ZEVLON7_BIN, dir, {{"ZEVLON7_PORTS", dir + "/com1"}}) {}
     bool started() {
         return screen.waitFor([](auto& rows) { return hasRow(rows, 24, "F10-Kilépés") && hasRow(rows, 0, "Kilépés"); });
     }
@@ -34,6 +42,7 @@ TEST(ShellScreen, StartScreenShowsMenusStatusShadeAndMakerMark) {
         EXPECT_EQ(rows[size_t(y)], full) << "row " << y;
     }
     EXPECT_EQ(rows[22].substr(0, std::string("▓ <c> ZEVLONLAB ▓").size()), "▓ <c> ZEVLONLAB ▓");
+    EXPECT_NE(rows[22].find("▓COM1▓▓"), std::string::npos);
 }
 
 TEST(ShellScreen, EveryAltKeyAndF9OpenTheirMenus) {
