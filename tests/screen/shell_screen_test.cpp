@@ -1,33 +1,8 @@
 // The program as a user sees it: started in tmux, keys typed, the screen read back.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include "program_screen.h"
 
-#include "tmux_screen.h"
-
-namespace {
-bool hasRow(const std::vector<std::string>& rows, int y, const std::string& text) {
-    return rows[size_t(y)].find(text) != std::string::npos;
-}
-
-// A working directory that remembers COM1, on a machine whose one port is a device path of the test's.
-std::string preparedDir(const std::string& name) {
-    std::string dir = freshWorkDir(name);
-    std::ofstream(dir + "/zevlon7.cfg") << "Soros port: COM1";
-    return dir;
-}
-
-struct Program {
-    std::string dir;
-    TmuxScreen screen;
-    explicit Program(const std::string& name)
-        : dir(preparedDir(name)), screen(ZEVLON7_BIN, dir, {{"ZEVLON7_PORTS", dir + "/com1"}}) {}
-    bool started() {
-        return screen.waitFor([](auto& rows) { return hasRow(rows, 24, "F10-Kilépés") && hasRow(rows, 0, "Kilépés"); });
-    }
-};
-
-}  // namespace
 
 TEST(ShellScreen, StartScreenShowsMenusStatusShadeAndMakerMark) {
     Program p("start");

@@ -1,0 +1,45 @@
+#pragma once
+// The program started in tmux in a working directory of its own test.
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "tmux_screen.h"
+
+inline bool hasRow(const std::vector<std::string>& rows, int y, const std::string& text) {
+    return rows[size_t(y)].find(text) != std::string::npos;
+}
+
+inline bool onScreen(const std::vector<std::string>& rows, const std::string& text) {
+    for (auto& r : rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+
+inline std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A working directory that remembers COM1; its one port is `port` (by default a path with no device).
+struct Program {
+    std::string dir;
+    TmuxScreen screen;
+
+    static std::string prepared(const std::string& name, bool withConfig) {
+        std::string d = freshWorkDir(name);
+        if (withConfig) std::ofstream(d + "/zevlon7.cfg") << "Soros port: COM1";
+        return d;
+    }
+    explicit Program(const std::string& name, const std::string& ports = "", bool withConfig = true)
+        : dir(prepared(name, withConfig)),
+          screen(ZEVLON7_BIN, dir, {{"ZEVLON7_PORTS", ports.empty() ? dir + "/com1" : ports}}) {}
+
+    bool started() {
+        return screen.waitFor([](auto& rows) { return hasRow(rows, 24, "F10-Kilépés") && hasRow(rows, 22, "COM"); });
+    }
+    bool shows(const std::string& text) { return screen.waitForText(text); }
+    bool gone(const std::string& text) {
+        return screen.waitFor([&](auto& rows) { return !onScreen(rows, text); });
+    }
+};
