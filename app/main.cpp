@@ -1,0 +1,29 @@
+// zevlon7: programs a three-relay time switch on a serial line.
+#include <clocale>
+#include <csignal>
+#include <unistd.h>
+
+#include "timer_app.h"
+
+namespace {
+void onSignal(int sig) {
+    TCursesTerminal::restoreForSignal();
+    std::signal(sig, SIG_DFL);
+    raise(sig);
+}
+}  // namespace
+
+int main() {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, onSignal);
+    static AppState state;
+    static DesktopDialogHost host;
+    {
+        TCursesTerminal terminal;
+        TTimerApp app(terminal, state, host);
+        app.run();
+        app.shutDown();
+    }
+    return 0;
+}

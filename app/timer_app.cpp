@@ -1,0 +1,102 @@
+#include "timer_app.h"
+
+#include <cstring>
+
+const char makerMark[16] = " <c> ZEVLONLAB ";
+
+namespace {
+TDeskTop* initShadedDeskTop(TRect r) {
+    TDeskTop* d = TProgram::initDeskTop(r);
+    d->background->pattern = U'▓';
+    return d;
+}
+}  // namespace
+
+TTimerApp::TTimerApp(TTerminal& terminal, AppState& appState, DialogHost& dialogHost)
+    : TApplication(terminal, TProgInit{&TTimerApp::initStatusLine, &TTimerApp::initMenuBar, &initShadedDeskTop}),
+      state(appState), host(dialogHost) {
+    insert(new TStaticText(TRect(1, 22, 16, 23), makerMark));
+    setDefaults(state.programTable);
+    state.programsModified = 0;
+}
+
+TMenuBar* TTimerApp::initMenuBar(TRect r) {
+    r.b.y = r.a.y + 1;
+    return new TMenuBar(r,
+        *new TSubMenu("~S~egítö ", kbAltS) +
+            *new TMenuItem("Segítö    ", cmHelp, kbF1, 0, "F1") +
+            *new TMenuItem("Készítö...     ", cmAbout, kbNoKey) +
+        *new TSubMenu("~F~ile ", kbAltF) +
+            *new TMenuItem("File mentés    ", cmFileSave, kbF2, 0, "F2") +
+            *new TMenuItem("File betöltés    ", cmFileLoad, kbF3, 0, "F3") +
+        *new TSubMenu("~P~rogramok ", kbAltP) +
+            *new TMenuItem("Programok beállítása   ", cmProgramTable, kbF4, 0, "F4") +
+        *new TSubMenu("~M~ikrogép ", kbAltM) +
+            *new TMenuItem("Dátum letöltése     ", cmSendDate, kbNoKey) +
+            *new TMenuItem("Programok letöltése    ", cmSendPrograms, kbNoKey) +
+            *new TMenuItem("Programok beolvasása   ", cmReadPrograms, kbNoKey) +
+        *new TSubMenu("S~o~ros port ", kbAltO) +
+            *new TMenuItem("Soros port beállítása  ", cmSerialPort, kbNoKey) +
+        *new TSubMenu("~K~ilépés", kbAltK) +
+            *new TMenuItem("Kilépés  ", cmExitApp, kbF10, 0, "F10"));
+}
+
+TStatusLine* TTimerApp::initStatusLine(TRect r) {
+    r.a.y = r.b.y - 1;
+    return new TStatusLine(r,
+        *new TStatusDef(0, 0xFFFF) +
+            *new TStatusItem("~F1~-Segítö", kbF1, cmHelp) +
+            *new TStatusItem("~F2~-Mentés", kbF2, cmFileSave) +
+            *new TStatusItem("~F3~-Betöltés", kbF3, cmFileLoad) +
+            *new TStatusItem("~F4~-Programok", kbF4, cmProgramTable) +
+            *new TStatusItem("~F9~-Fömenü", kbF9, cmMenu) +
+            *new TStatusItem("~F10~-Kilépés", kbF10, cmExitApp));
+}
+
+TPalette TTimerApp::getPalette() const {
+    static const uchar helpColors[3][8] = {
+        {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E},
+        {0x07, 0x0F, 0x07, 0x70, 0x70, 0x07, 0x0F, 0x70},
+        {0x07, 0x0F, 0x07, 0x70, 0x70, 0x07, 0x0F, 0x70},
+    };
+    static const TPalette palettes[3] = {
+        standardPalette(apColor) + TPalette(helpColors[0], 8),
+        standardPalette(apBlackWhite) + TPalette(helpColors[1], 8),
+        standardPalette(apMonochrome) + TPalette(helpColors[2], 8),
+    };
+    return palettes[appPalette];
+}
+
+void TTimerApp::getEvent(TEvent& event) {
+    TApplication::getEvent(event);
+    if (event.what == evMouseDown && event.mouse.buttons != mbLeftButton) event.what = evNothing;
+}
+
+TDialog* TTimerApp::unsavedDialog() {
+    auto* d = new TDialog(TRect(20, 5, 60, 14), "Ellenörzés");
+    styleDialog(d);
+    d->insert(new TStaticText(TRect(4, 2, 36, 4), "\x03Programok nincsenek elmentve !\n\x03" "Elmenti?"));
+    d->insert(new TButton(TRect(2, 6, 17, 8), "~I~gen", cmYes, bfNormal));
+    d->insert(new TButton(TRect(23, 6, 37, 8), "~N~em", cmNo, bfNormal));
+    d->selectNext(false);
+    return d;
+}
+
+void TTimerApp::exitApp(TEvent& event) {
+    if (state.programsModified == 1) host.executeDialog(unsavedDialog(), nullptr);
+    event.what = evCommand;
+    event.message.command = cmQuit;
+    event.message.infoPtr = nullptr;
+    putEvent(event);
+    clearEvent(event);
+}
+
+void TTimerApp::handleEvent(TEvent& event) {
+    TApplication::handleEvent(event);
+    if (event.what != evCommand) return;
+    switch (event.message.command) {
+    case cmExitApp: exitApp(event); break;
+    default: return;
+    }
+    clearEvent(event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The application object: menus, status line, event filter, command dispatch and palette.
+#include <cstdint>
+
+#include "dialogs.h"
+#include "switch_program.h"
+#include "tv.h"
+
+inline constexpr ushort cmAbout = 101, cmFileLoad = 102, cmFileSave = 103, cmProgramTable = 105,
+                        cmSendPrograms = 107, cmReadPrograms = 108, cmSerialPort = 109, cmExitApp = 110,
+                        cmSendDate = 112;
+
+// Fifteen characters: " <c> ", the maker's name in nine capitals, a blank.
+extern const char makerMark[16];
+
+// The state of the program for the whole run.
+struct AppState {
+    ProgramTable programTable;
+    int16_t programsModified = 0;
+};
+
+class TTimerApp : public TApplication {
+public:
+    TTimerApp(TTerminal& terminal, AppState& state, DialogHost& host);
+
+    void getEvent(TEvent& event) override;
+    void handleEvent(TEvent& event) override;
+    TPalette getPalette() const override;
+
+    static TMenuBar* initMenuBar(TRect r);
+    static TStatusLine* initStatusLine(TRect r);
+    static TDialog* unsavedDialog();
+
+private:
+    AppState& state;
+    DialogHost& host;
+    void exitApp(TEvent& event);
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Push buttons with a shadow; a focused button acts as the dialog's default.
+#include "view.h"
+
+inline constexpr ushort bfNormal = 0x00, bfDefault = 0x01, bfLeftJust = 0x02, bfBroadcast = 0x04;
+
+// Palette: 1 normal, 2 default, 3 focused, 4 disabled, 5 hot key (normal), 6 hot key (default),
+// 7 hot key (focused), 8 shadow.
+class TButton : public TView {
+public:
+    TButton(const TRect& bounds, std::string_view title, ushort command, ushort flags);
+
+    std::u32string title;
+    ushort command;
+    ushort flags;
+
+    void draw(TDrawSurface& s) override;
+    void handleEvent(TEvent& event) override;
+    TPalette getPalette() const override { return {10, 11, 12, 13, 14, 14, 14, 15}; }
+    void press();
+    // True while Enter would press this button.
+    bool isDefaultNow() const;
+
+private:
+    bool pressedLook = false;
+    void drawFace(TDrawSurface& s, bool pressed);
+};

@@ -1,0 +1,7 @@
+#include "desktop.h"
+
+TDeskTop::TDeskTop(const TRect& bounds) : TGroup(bounds) {
+    background = initBackground(getExtent());
+    insert(background);
+    options |= ofSelectable;
+}

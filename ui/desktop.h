@@ -1,0 +1,19 @@
+#pragma once
+// The desktop between the menu bar and the status line, with its patterned background.
+#include "group.h"
+
+// Palette: 1 background.
+class TBackground : public TView {
+public:
+    TBackground(const TRect& bounds, char32_t pattern) : TView(bounds), pattern(pattern) {}
+    char32_t pattern;
+    void draw(TDrawSurface& s) override { s.fill(0, 0, size.x, size.y, pattern, getColor(1)); }
+    TPalette getPalette() const override { return {1}; }
+};
+
+class TDeskTop : public TGroup {
+public:
+    explicit TDeskTop(const TRect& bounds);
+    TBackground* background;
+    static TBackground* initBackground(const TRect& r) { return new TBackground(r, U'░'); }
+};

@@ -1,0 +1,320 @@
+#include "menu.h"
+
+#include "group.h"
+#include "text.h"
+
+TMenuItem::TMenuItem(std::string_view aName, ushort aCommand, ushort aKeyCode, ushort aHelpCtx,
+                     std::string_view aParam, TMenuItem* aNext)
+    : next(aNext), name(fromUtf8(aName)), command(aCommand), keyCode(aKeyCode), helpCtx(aHelpCtx),
+      param(fromUtf8(aParam)) {}
+
+TMenuItem::TMenuItem(std::string_view aName, ushort aKeyCode, TMenu* aSubMenu, ushort aHelpCtx, TMenuItem* aNext)
+    : next(aNext), name(fromUtf8(aName)), command(0), keyCode(aKeyCode), helpCtx(aHelpCtx), subMenu(aSubMenu) {}
+
+TMenuItem::~TMenuItem() {
+    delete subMenu;
+    delete next;
+}
+
+TMenu::~TMenu() { delete items; }
+
+TSubMenu::TSubMenu(std::string_view aName, ushort aKeyCode, ushort aHelpCtx)
+    : TMenuItem(aName, aKeyCode, new TMenu(), aHelpCtx) {}
+
+TSubMenu& operator+(TSubMenu& s, TMenuItem& i) {
+    TSubMenu* sub = &s;
+    while (sub->next) sub = static_cast<TSubMenu*>(sub->next);
+    TMenuItem** p = &sub->subMenu->items;
+    while (*p) p = &(*p)->next;
+    *p = &i;
+    if (!sub->subMenu->deflt) sub->subMenu->deflt = &i;
+    return s;
+}
+
+TSubMenu& operator+(TSubMenu& s1, TSubMenu& s2) {
+    TMenuItem* p = &s1;
+    while (p->next) p = p->next;
+    p->next = &s2;
+    return s1;
+}
+
+// ---- The drop-down box.
+
+TRect TMenuBox::boxRect(TMenu* menu, int left) {
+    int w = 10, h = 2;
+    for (TMenuItem* i = menu->items; i; i = i->next) {
+        int l = cstrlen(i->name) + 6;
+        if (!i->param.empty()) l += int(i->param.size()) + 2;
+        w = std::max(w, l);
+        ++h;
+    }
+    return TRect(left, 1, left + w, 1 + h);
+}
+
+TMenuBox::TMenuBox(const TRect& bounds, TMenu* aMenu) : TView(bounds), menu(aMenu) {
+    state |= sfShadow;
+    current = menu->deflt ? menu->deflt : menu->items;
+}
+
+void TMenuBox::draw(TDrawSurface& s) {
+    uchar normal = getColor(1);
+    int w = size.x;
+    s.fill(0, 0, w, size.y, U' ', normal);
+    auto line = [&](int y, char32_t l, char32_t m, char32_t r) {
+        s.put(1, y, l, normal);
+        s.fill(2, y, w - 4, 1, m, normal);
+        s.put(w - 2, y, r, normal);
+    };
+    line(0, U'┌', U'─', U'┐');
+    int y = 1;
+    for (TMenuItem* i = menu->items; i; i = i->next, ++y) {
+        if (i->name.empty()) {
+            line(y, U'├', U'─', U'┤');
+            continue;
+        }
+        bool sel = i == current;
+        uchar text = getColor(i->disabled ? (sel ? 5 : 2) : (sel ? 4 : 1));
+        uchar hot = getColor(i->disabled ? (sel ? 5 : 2) : (sel ? 6 : 3));
+        s.put(1, y, U'│', normal);
+        s.put(w - 2, y, U'│', normal);
+        s.fill(2, y, w - 4, 1, U' ', text);
+        s.hotText(3, y, i->name, text, hot);
+        if (!i->param.empty()) s.text(w - 3 - int(i->param.size()), y, i->param, text);
+    }
+    line(size.y - 1, U'└', U'─', U'┘');
+}
+
+TMenuItem* TMenuBox::itemAt(TPoint p) const {
+    if (p.x < 2 || p.x >= size.x - 2) return nullptr;
+    int y = 1;
+    for (TMenuItem* i = menu->items; i; i = i->next, ++y)
+        if (y == p.y) return i->name.empty() ? nullptr : i;
+    return nullptr;
+}
+
+void TMenuBox::move(int delta) {
+    std::vector<TMenuItem*> items;
+    for (TMenuItem* i = menu->items; i; i = i->next)
+        if (!i->name.empty()) items.push_back(i);
+    if (items.empty()) return;
+    int n = int(items.size()), k = 0;
+    for (int j = 0; j < n; ++j)
+        if (items[size_t(j)] == current) k = j;
+    if (delta == 0x7FFF)
+        k = n - 1;
+    else if (delta == -0x7FFF)
+        k = 0;
+    else
+        k = ((k + delta) % n + n) % n;
+    current = items[size_t(k)];
+}
+
+// ---- The bar.
+
+TMenuBar::TMenuBar(const TRect& bounds, TSubMenu& aMenu) : TView(bounds) {
+    menu = new TMenu(&aMenu);
+    options |= ofPreProcess;
+    eventMask |= evBroadcast;
+}
+
+TMenuBar::~TMenuBar() {
+    closeBox();
+    delete menu;
+}
+
+int TMenuBar::titleColumn(const TMenuItem* title) const {
+    int x = 1;
+    for (TMenuItem* t = menu->items; t; t = t->next) {
+        if (t == title) return x;
+        x += cstrlen(t->name) + 2;
+    }
+    return -1;
+}
+
+TMenuItem* TMenuBar::titleAt(int px) const {
+    int x = 1;
+    for (TMenuItem* t = menu->items; t; t = t->next) {
+        int w = cstrlen(t->name) + 2;
+        if (px >= x && px < x + w) return t;
+        x += w;
+    }
+    return nullptr;
+}
+
+TMenuItem* TMenuBar::titleByHotKey(ushort keyCode, char32_t ch, bool alt) const {
+    for (TMenuItem* t = menu->items; t; t = t->next) {
+        char32_t hot = hotKey(t->name);
+        if (!hot) continue;
+        if (alt ? keyCode == getAltCode(hot) : (ch && upperCase(ch) == hot)) return t;
+    }
+    return nullptr;
+}
+
+TMenuItem* TMenuBar::itemByKey(TMenu* m, ushort keyCode) const {
+    for (TMenuItem* i = m->items; i; i = i->next) {
+        if (i->subMenu) {
+            if (TMenuItem* found = itemByKey(i->subMenu, keyCode)) return found;
+        } else if (!i->disabled && i->keyCode && i->keyCode == keyCode) {
+            return i;
+        }
+    }
+    return nullptr;
+}
+
+void TMenuBar::draw(TDrawSurface& s) {
+    uchar normal = getColor(1), hot = getColor(3), sel = getColor(4), selHot = getColor(6);
+    s.fill(0, 0, size.x, size.y, U' ', normal);
+    for (TMenuItem* t = menu->items; t; t = t->next) {
+        int x = titleColumn(t);
+        bool lit = t == active;
+        uchar a = lit ? sel : normal;
+        s.put(x, 0, U' ', a);
+        int end = s.hotText(x + 1, 0, t->name, a, lit ? selHot : hot);
+        s.put(end, 0, U' ', a);
+    }
+}
+
+void TMenuBar::openBox(TMenuItem* title) {
+    closeBox();
+    active = remembered = title;
+    if (!title || !title->subMenu || !owner) return;
+    TRect r = TMenuBox::boxRect(title->subMenu, std::max(0, titleColumn(title) - 1));
+    int dx = std::min(0, owner->size.x - r.b.x), dy = std::min(0, owner->size.y - r.b.y);
+    r.move(std::max(dx, -r.a.x), std::max(dy, -r.a.y));
+    box = new TMenuBox(r, title->subMenu);
+    owner->insert(box);
+}
+
+void TMenuBar::closeBox() {
+    if (!box) return;
+    delete box;  // removes itself from its owner
+    box = nullptr;
+}
+
+ushort TMenuBar::execute() {
+    ushort result = 0;
+    bool done = false;
+    if (!active) active = remembered ? remembered : menu->items;
+    if (openOnStart) openBox(active);
+    auto neighbour = [&](int dir) {
+        std::vector<TMenuItem*> titles;
+        for (TMenuItem* t = menu->items; t; t = t->next) titles.push_back(t);
+        int n = int(titles.size()), k = 0;
+        for (int j = 0; j < n; ++j)
+            if (titles[size_t(j)] == active) k = j;
+        return titles[size_t(((k + dir) % n + n) % n)];
+    };
+    auto choose = [&](TMenuItem* item) {
+        if (item && !item->disabled && item->command) {
+            result = item->command;
+            done = true;
+        }
+    };
+    while (!done) {
+        TEvent e;
+        getEvent(e);
+        TPoint p = e.mouse.where;
+        switch (e.what) {
+        case evMouseDown:
+        case evMouseMove:
+            if (mouseInView(p)) {
+                TMenuItem* t = titleAt(makeLocal(p).x);
+                if (t && (t != active || !box)) openBox(t);
+                else if (!t && e.what == evMouseDown) done = true;
+            } else if (box && box->mouseInView(p)) {
+                if (TMenuItem* it = box->itemAt(box->makeLocal(p))) box->current = it;
+            } else if (e.what == evMouseDown) {
+                done = true;
+            }
+            break;
+        case evMouseUp:
+            if (box && box->mouseInView(p)) choose(box->itemAt(box->makeLocal(p)));
+            break;
+        case evKeyDown: {
+            ushort k = e.keyDown.keyCode;
+            if (TMenuItem* t = titleByHotKey(k, 0, true)) {
+                openBox(t);
+                break;
+            }
+            if (box) {
+                switch (k) {
+                case kbUp: box->move(-1); break;
+                case kbDown: box->move(1); break;
+                case kbHome: box->move(-0x7FFF); break;
+                case kbEnd: box->move(0x7FFF); break;
+                case kbLeft: openBox(neighbour(-1)); break;
+                case kbRight: openBox(neighbour(1)); break;
+                case kbEnter: choose(box->current); break;
+                case kbEsc: done = true; break;
+                default:
+                    for (TMenuItem* i = box->menu->items; i; i = i->next) {
+                        char32_t hot = hotKey(i->name);
+                        if (hot && e.keyDown.charCode && upperCase(e.keyDown.charCode) == hot) {
+                            box->current = i;
+                            choose(i);
+                            break;
+                        }
+                    }
+                }
+            } else {
+                switch (k) {
+                case kbLeft: active = remembered = neighbour(-1); break;
+                case kbRight: active = remembered = neighbour(1); break;
+                case kbEnter:
+                case kbDown: openBox(active); break;
+                case kbEsc: done = true; break;
+                default:
+                    if (TMenuItem* t = titleByHotKey(k, e.keyDown.charCode, false)) openBox(t);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    closeBox();
+    active = nullptr;
+    openOnStart = false;
+    return result;
+}
+
+void TMenuBar::handleEvent(TEvent& event) {
+    TView::handleEvent(event);
+    bool run = false;
+    if (event.what == evKeyDown) {
+        if (TMenuItem* t = titleByHotKey(event.keyDown.keyCode, 0, true)) {
+            active = t;
+            openOnStart = true;
+            run = true;
+        } else if (TMenuItem* i = itemByKey(menu, event.keyDown.keyCode)) {
+            event.what = evCommand;
+            event.message.command = i->command;
+            event.message.infoPtr = nullptr;
+            putEvent(event);
+            clearEvent(event);
+            return;
+        }
+    } else if (event.what == evCommand && event.message.command == cmMenu) {
+        active = nullptr;
+        openOnStart = false;
+        run = true;
+    } else if (event.what == evMouseDown && mouseInView(event.mouse.where)) {
+        active = titleAt(makeLocal(event.mouse.where).x);
+        if (!active) {
+            clearEvent(event);
+            return;
+        }
+        openOnStart = true;
+        run = true;
+    }
+    if (!run) return;
+    clearEvent(event);
+    ushort command = execute();
+    if (command) {
+        TEvent e;
+        e.what = evCommand;
+        e.message.command = command;
+        putEvent(e);
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The menu bar with its drop-down boxes, declared as a chain of items.
+#include "view.h"
+
+struct TMenu;
+
+struct TMenuItem {
+    TMenuItem(std::string_view name, ushort command, ushort keyCode, ushort helpCtx = 0,
+              std::string_view param = {}, TMenuItem* next = nullptr);
+    TMenuItem(std::string_view name, ushort keyCode, TMenu* subMenu, ushort helpCtx = 0, TMenuItem* next = nullptr);
+    ~TMenuItem();
+
+    TMenuItem* next;
+    std::u32string name;  // empty for a separator line
+    ushort command;
+    bool disabled = false;
+    ushort keyCode;
+    ushort helpCtx;
+    std::u32string param;  // key label shown at the right
+    TMenu* subMenu = nullptr;
+};
+
+struct TMenu {
+    explicit TMenu(TMenuItem* items = nullptr) : items(items), deflt(items) {}
+    ~TMenu();
+    TMenuItem* items;
+    TMenuItem* deflt;
+};
+
+struct TSubMenu : TMenuItem {
+    TSubMenu(std::string_view name, ushort keyCode, ushort helpCtx = 0);
+};
+
+// Chains items after a submenu, and submenus after each other.
+TSubMenu& operator+(TSubMenu& s, TMenuItem& i);
+TSubMenu& operator+(TSubMenu& s1, TSubMenu& s2);
+
+// Palette: 1 normal, 2 disabled, 3 hot key, 4 selected, 5 selected disabled, 6 selected hot key.
+class TMenuBar : public TView {
+public:
+    TMenuBar(const TRect& bounds, TSubMenu& menu);
+    ~TMenuBar() override;
+
+    TMenu* menu;
+
+    void draw(TDrawSurface& s) override;
+    void handleEvent(TEvent& event) override;
+    TPalette getPalette() const override { return {2, 3, 4, 5, 6, 7}; }
+    ushort execute() override;
+
+    // Where each title's highlight begins.
+    int titleColumn(const TMenuItem* title) const;
+
+private:
+    TMenuItem* active = nullptr;      // the highlighted title while the menu runs
+    TMenuItem* remembered = nullptr;  // the title cmMenu highlights
+    class TMenuBox* box = nullptr;
+    bool openOnStart = false;
+
+    void openBox(TMenuItem* title);
+    void closeBox();
+    TMenuItem* titleAt(int x) const;
+    TMenuItem* titleByHotKey(ushort keyCode, char32_t ch, bool alt) const;
+    TMenuItem* itemByKey(TMenu* m, ushort keyCode) const;
+};
+
+class TMenuBox : public TView {
+public:
+    TMenuBox(const TRect& bounds, TMenu* menu);
+    TMenu* menu;
+    TMenuItem* current = nullptr;
+    void draw(TDrawSurface& s) override;
+    TPalette getPalette() const override { return {2, 3, 4, 5, 6, 7}; }
+    TMenuItem* itemAt(TPoint local) const;
+    void move(int delta);
+    static TRect boxRect(TMenu* menu, int left);
+};

@@ -1,0 +1,121 @@
+#include "program.h"
+
+TProgram* TProgram::application = nullptr;
+TDeskTop* TProgram::deskTop = nullptr;
+TStatusLine* TProgram::statusLine = nullptr;
+TMenuBar* TProgram::menuBar = nullptr;
+int TProgram::appPalette = apColor;
+
+namespace {
+// Entry 1 desktop; 2-7 menus and status line; 8-15 blue and 16-23 cyan windows; 24-31 gray windows;
+// 32-63 gray dialogs: frame passive, active, icons; scroll bar page, controls; static text;
+// label normal, lit, hot key; button normal, default, focused, disabled, hot key, shadow;
+// cluster normal, focused, hot key; input line normal, selected, arrows; history arrow, sides;
+// history scroll bar page, controls; list normal, focused, selected, divider; info pane;
+// cluster disabled; reserved.
+const uchar colorEntries[63] = {
+    0x71, 0x70, 0x78, 0x74, 0x20, 0x28, 0x24, 0x17, 0x1F, 0x1A, 0x31, 0x31, 0x1E, 0x71, 0x1F, 0x37,
+    0x3F, 0x3A, 0x13, 0x13, 0x3E, 0x21, 0x3F, 0x70, 0x7F, 0x7A, 0x13, 0x13, 0x70, 0x7F, 0x7E, 0x70,
+    0x7F, 0x7A, 0x13, 0x13, 0x70, 0x70, 0x7F, 0x7E, 0x20, 0x2B, 0x2F, 0x78, 0x2E, 0x70, 0x30, 0x3F,
+    0x3E, 0x1F, 0x2F, 0x1A, 0x20, 0x72, 0x31, 0x31, 0x30, 0x2F, 0x3E, 0x31, 0x13, 0x38, 0x00,
+};
+const uchar blackWhiteEntries[63] = {
+    0x70, 0x70, 0x78, 0x7F, 0x07, 0x07, 0x0F, 0x07, 0x0F, 0x07, 0x70, 0x70, 0x07, 0x70, 0x0F, 0x07,
+    0x0F, 0x07, 0x70, 0x70, 0x07, 0x70, 0x0F, 0x70, 0x7F, 0x7F, 0x70, 0x07, 0x70, 0x07, 0x0F, 0x70,
+    0x7F, 0x7F, 0x70, 0x07, 0x70, 0x70, 0x7F, 0x7F, 0x07, 0x0F, 0x0F, 0x78, 0x0F, 0x78, 0x07, 0x0F,
+    0x0F, 0x0F, 0x70, 0x0F, 0x07, 0x70, 0x70, 0x07, 0x07, 0x70, 0x0F, 0x07, 0x07, 0x08, 0x00,
+};
+const uchar monochromeEntries[63] = {
+    0x70, 0x07, 0x07, 0x0F, 0x70, 0x70, 0x70, 0x07, 0x0F, 0x07, 0x70, 0x70, 0x07, 0x70, 0x0F, 0x07,
+    0x0F, 0x07, 0x70, 0x70, 0x07, 0x70, 0x0F, 0x70, 0x70, 0x70, 0x07, 0x07, 0x70, 0x70, 0x0F, 0x70,
+    0x70, 0x70, 0x07, 0x07, 0x70, 0x70, 0x70, 0x0F, 0x07, 0x07, 0x0F, 0x70, 0x0F, 0x07, 0x07, 0x0F,
+    0x0F, 0x07, 0x70, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x70, 0x0F, 0x07, 0x07, 0x70, 0x00,
+};
+}  // namespace
+
+const TPalette& TProgram::standardPalette(int which) {
+    static const TPalette palettes[3] = {TPalette(colorEntries, 63), TPalette(blackWhiteEntries, 63),
+                                         TPalette(monochromeEntries, 63)};
+    return palettes[which >= 0 && which < 3 ? which : 0];
+}
+
+TDeskTop* TProgram::initDeskTop(TRect r) {
+    r.a.y++;
+    r.b.y--;
+    return new TDeskTop(r);
+}
+
+TProgram::TProgram(TTerminal& terminal, const TProgInit& init)
+    : TGroup(TRect(TPoint{0, 0}, terminal.screenSize())), term(terminal),
+      buffer(terminal.screenSize().x, terminal.screenSize().y) {
+    application = this;
+    appPalette = terminal.hasColors() ? apColor : apBlackWhite;
+    state |= sfActive | sfSelected | sfFocused;
+    options |= ofSelectable;
+    TRect r = getExtent();
+    if (init.createDeskTop && (deskTop = init.createDeskTop(r))) insert(deskTop);
+    if (init.createStatusLine && (statusLine = init.createStatusLine(r))) insert(statusLine);
+    if (init.createMenuBar && (menuBar = init.createMenuBar(r))) insert(menuBar);
+}
+
+TProgram::~TProgram() {
+    application = nullptr;
+    deskTop = nullptr;
+    statusLine = nullptr;
+    menuBar = nullptr;
+}
+
+TPalette TProgram::getPalette() const { return standardPalette(appPalette); }
+
+TView* TProgram::validView(TView* p) {
+    if (!p) return nullptr;
+    if (!p->valid(cmValid)) {
+        destroy(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void TProgram::redraw() {
+    buffer.clear();
+    TDrawSurface s(buffer, origin, getExtent());
+    draw(s);
+    // The cursor belongs to the focused view at the end of the focus chain.
+    buffer.cursorVisible = false;
+    TView* v = this;
+    while (auto* g = dynamic_cast<TGroup*>(v)) {
+        if (!g->current) break;
+        v = g->current;
+    }
+    if (v != this && v->getState(sfCursorVis) && v->getExtent().contains(v->cursor)) {
+        buffer.cursor = v->makeGlobal(v->cursor);
+        buffer.cursorVisible = true;
+        buffer.cursorBlock = v->getState(sfCursorIns);
+    }
+}
+
+void TProgram::putEvent(TEvent& event) { pending = event; }
+
+void TProgram::getEvent(TEvent& event) {
+    if (pending.what != evNothing) {
+        event = pending;
+        pending.what = evNothing;
+    } else {
+        redraw();
+        term.flush(buffer);
+        term.readEvent(event);
+    }
+    if (statusLine && (event.what == evKeyDown ||
+                       (event.what == evMouseDown && statusLine->getBounds().contains(event.mouse.where))))
+        statusLine->handleEvent(event);
+}
+
+void TProgram::handleEvent(TEvent& event) {
+    TGroup::handleEvent(event);
+    if (event.what == evCommand && event.message.command == cmQuit) {
+        endModal(cmQuit);
+        clearEvent(event);
+    }
+}
+
+void TProgram::run() { execute(); }

@@ -1,0 +1,56 @@
+#pragma once
+// The application: menu bar, desktop and status line on the whole screen, the event loop and its palette.
+#include <memory>
+
+#include "desktop.h"
+#include "menu.h"
+#include "status_line.h"
+#include "terminal.h"
+
+inline constexpr int apColor = 0, apBlackWhite = 1, apMonochrome = 2;
+
+struct TProgInit {
+    TStatusLine* (*createStatusLine)(TRect);
+    TMenuBar* (*createMenuBar)(TRect);
+    TDeskTop* (*createDeskTop)(TRect);
+};
+
+class TProgram : public TGroup {
+public:
+    TProgram(TTerminal& terminal, const TProgInit& init);
+    ~TProgram() override;
+
+    static TProgram* application;
+    static TDeskTop* deskTop;
+    static TStatusLine* statusLine;
+    static TMenuBar* menuBar;
+    static int appPalette;
+
+    static TDeskTop* initDeskTop(TRect r);
+
+    void getEvent(TEvent& event) override;
+    void putEvent(TEvent& event) override;
+    void handleEvent(TEvent& event) override;
+    TPalette getPalette() const override;
+    virtual void run();
+    // Checks a view before it is used: null stays null.
+    TView* validView(TView* p);
+
+    // Draws every view into the screen buffer and hands it to the terminal.
+    void redraw();
+    const TScreenBuffer& screen() const { return buffer; }
+    TTerminal& terminal() { return term; }
+
+    // Cached standard palettes of 63 entries: colour, black-and-white, monochrome.
+    static const TPalette& standardPalette(int which);
+
+private:
+    TTerminal& term;
+    TScreenBuffer buffer;
+    TEvent pending;
+};
+
+class TApplication : public TProgram {
+public:
+    using TProgram::TProgram;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The cells of the screen as views draw them: one character and one attribute each.
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+#include "keys.h"
+
+struct TCell {
+    char32_t ch = U' ';
+    uchar attr = 0x07;
+    friend bool operator==(const TCell&, const TCell&) = default;
+};
+
+class TScreenBuffer {
+public:
+    TScreenBuffer(int width, int height) : w(width), h(height), cells(size_t(width) * height) {}
+    int width() const { return w; }
+    int height() const { return h; }
+    TCell& at(int x, int y) { return cells[size_t(y) * w + x]; }
+    const TCell& at(int x, int y) const { return cells[size_t(y) * w + x]; }
+    void clear() { std::fill(cells.begin(), cells.end(), TCell{}); }
+
+    // One row as UTF-8 text.
+    std::string row(int y) const;
+    std::vector<std::string> lines() const;
+
+    TPoint cursor;            // screen position of the cursor
+    bool cursorVisible = false;
+    bool cursorBlock = false;  // overwrite mode shows a block
+
+private:
+    int w, h;
+    std::vector<TCell> cells;
+};
+
+// Drawing in a view's own coordinates, clipped to what of the view is visible.
+class TDrawSurface {
+public:
+    TDrawSurface(TScreenBuffer& buffer, TPoint origin, TRect clip) : buf(buffer), org(origin), clp(clip) {}
+
+    void put(int x, int y, char32_t ch, uchar attr);
+    void setAttr(int x, int y, uchar attr);
+    void fill(int x, int y, int w, int h, char32_t ch, uchar attr);
+    // Writes text; returns the column after it.
+    int text(int x, int y, std::u32string_view s, uchar attr);
+    // Writes a text whose parts between tildes take the second attribute.
+    int hotText(int x, int y, std::u32string_view s, uchar normal, uchar hot);
+
+    // The surface of a rectangle given in this surface's coordinates.
+    TDrawSurface sub(const TRect& r) const;
+    TPoint origin() const { return org; }
+    TScreenBuffer& buffer() { return buf; }
+
+private:
+    TScreenBuffer& buf;
+    TPoint org;  // screen position of the view's (0, 0)
+    TRect clp;   // screen cells that may be written
+};

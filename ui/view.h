@@ -1,0 +1,78 @@
+#pragma once
+// The base of every view: a rectangle in its owner, state and options, drawing and events.
+#include <string>
+#include <vector>
+
+#include "event.h"
+#include "screen_buffer.h"
+
+// Options.
+inline constexpr ushort ofSelectable = 0x0001, ofTopSelect = 0x0002, ofFirstClick = 0x0004, ofFramed = 0x0008,
+                        ofPreProcess = 0x0010, ofPostProcess = 0x0020, ofBuffered = 0x0040, ofTileable = 0x0080,
+                        ofCenterX = 0x0100, ofCenterY = 0x0200, ofCentered = 0x0300, ofValidate = 0x0400;
+// State.
+inline constexpr ushort sfVisible = 0x0001, sfCursorVis = 0x0002, sfCursorIns = 0x0004, sfShadow = 0x0008,
+                        sfActive = 0x0010, sfSelected = 0x0020, sfFocused = 0x0040, sfDragging = 0x0080,
+                        sfDisabled = 0x0100, sfModal = 0x0200, sfDefault = 0x0400, sfExposed = 0x0800;
+
+using TPalette = std::basic_string<uchar>;  // entry i (from 1) maps to entry palette[i-1] of the owner's
+
+class TGroup;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+    virtual void shutDown() {}
+    static void destroy(TObject* o);
+};
+
+class TView : public TObject {
+public:
+    explicit TView(const TRect& bounds);
+    ~TView() override;
+
+    TGroup* owner = nullptr;
+    TPoint origin;  // in the owner's coordinates
+    TPoint size;
+    TPoint cursor;  // in the view's coordinates
+    ushort options = 0;
+    ushort state = sfVisible;
+    ushort eventMask = evMouseDown | evKeyDown | evCommand;
+    ushort helpCtx = 0;
+
+    TRect getBounds() const { return TRect(origin, origin + size); }
+    TRect getExtent() const { return TRect(0, 0, size.x, size.y); }
+    void setBounds(const TRect& r) { origin = r.a; size = r.b - r.a; }
+
+    virtual void draw(TDrawSurface& s);
+    virtual void handleEvent(TEvent& event);
+    virtual size_t dataSize() { return 0; }
+    virtual void getData(void*) {}
+    virtual void setData(void*) {}
+    virtual bool valid(ushort) { return true; }
+    virtual TPalette getPalette() const { return {}; }
+    virtual ushort execute() { return cmCancel; }
+    virtual void setState(ushort aState, bool enable);
+    virtual void endModal(ushort command);
+    virtual void getEvent(TEvent& event);
+    virtual void putEvent(TEvent& event);
+
+    // The attribute of palette entry `index`, mapped through every owner's palette.
+    uchar getColor(uchar index) const;
+    bool getState(ushort aState) const { return (state & aState) == aState; }
+    // True when the view is on the path of the focus from the application down.
+    bool isFocused() const;
+    void select();
+    void clearEvent(TEvent& event);
+    void show() { setState(sfVisible, true); }
+    void hide() { setState(sfVisible, false); }
+    void setCursor(int x, int y) { cursor = {x, y}; }
+    void showCursor() { setState(sfCursorVis, true); }
+    void hideCursor() { setState(sfCursorVis, false); }
+
+    TPoint makeGlobal(TPoint local) const;
+    TPoint makeLocal(TPoint global) const;
+    bool mouseInView(TPoint global) const { return getExtent().contains(makeLocal(global)); }
+    // Waits for the next mouse event of `mask`; false once the button is released.
+    bool mouseEvent(TEvent& event, ushort mask);
+};
