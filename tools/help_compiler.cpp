@@ -34,10 +34,6 @@ struct Topic {
     std::vector<PendingRef> refs;
 };
 
-struct Failure {
-    std::string message;
-};
-
 void putInt(std::string& out, uint32_t v, int width)
 {
     for (int k = 0; k < width; ++k)
@@ -82,8 +78,10 @@ public:
     HelpCompileResult run(std::string_view source);
 
 private:
-    void topicLine(std::string_view args, int line);
-    void textLine(std::string_view text, int line);
+    // Each returns the error that stops the compilation, if any.
+    std::optional<std::string> readSource(std::string_view source);
+    std::optional<std::string> topicLine(std::string_view args, int line);
+    std::optional<std::string> textLine(std::string_view text, int line);
     void endParagraph();
     size_t topicSize() const;
     std::string emit();
@@ -98,14 +96,14 @@ private:
     std::vector<std::string> messages_;
 };
 
-void Compiler::topicLine(std::string_view args, int line)
+std::optional<std::string> Compiler::topicLine(std::string_view args, int line)
 {
     endParagraph();
     blankLines_ = 0;
     topics_.emplace_back();
     args = trim(args);
     if (args.empty())
-        throw Failure{lineMessage(line, "topic without a name")};
+        return lineMessage(line, "topic without a name");
     while (!args.empty()) {
         const size_t comma = args.find(',');
         std::string_view item = trim(args.substr(0, comma));
@@ -113,26 +111,27 @@ void Compiler::topicLine(std::string_view args, int line)
         const size_t equals = item.find('=');
         const std::string_view name = trim(item.substr(0, equals));
         if (name.empty())
-            throw Failure{lineMessage(line, "topic without a name")};
+            return lineMessage(line, "topic without a name");
         int context = nextContext_;
         if (equals != std::string_view::npos) {
             const std::string_view number = trim(item.substr(equals + 1));
             if (number.empty() || number.size() > 5 ||
                 !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                throw Failure{lineMessage(line, "bad context number for " + std::string(name))};
+                return lineMessage(line, "bad context number for " + std::string(name));
             context = std::stoi(std::string(number));
         }
         if (context > highestContext)
-            throw Failure{lineMessage(line, "context number above 16379: " + std::string(name))};
+            return lineMessage(line, "context number above 16379: " + std::string(name));
         if (names_.count(name))
-            throw Failure{lineMessage(line, "topic name used twice: " + std::string(name))};
+            return lineMessage(line, "topic name used twice: " + std::string(name));
         for (const auto& [used, topic] : contexts_)
             if (used == context)
-                throw Failure{lineMessage(line, "context number used twice: " + std::to_string(context))};
+                return lineMessage(line, "context number used twice: " + std::to_string(context));
         names_.emplace(std::string(name), context);
         contexts_.emplace_back(context, topics_.size() - 1);
         nextContext_ = context + 1;
     }
+    return std::nullopt;
 }
 
 size_t Compiler::topicSize() const
@@ -151,7 +150,7 @@ void Compiler::endParagraph()
     paragraph_.reset();
 }
 
-void Compiler::textLine(std::string_view text, int line)
+std::optional<std::string> Compiler::textLine(std::string_view text, int line)
 {
     const bool wrap = text.front() != ' ';
     if (paragraph_ && paragraph_->wrap != wrap)
@@ -177,7 +176,7 @@ void Compiler::textLine(std::string_view text, int line)
         size_t j = k + 1;
         for (;; ++j) {
             if (j >= text.size())
-                throw Failure{lineMessage(line, "cross reference without its closing brace")};
+                return lineMessage(line, "cross reference without its closing brace");
             const char c = text[j];
             const bool doubled = j + 1 < text.size() && text[j + 1] == c;
             if (c == '}' && !doubled)
@@ -193,7 +192,7 @@ void Compiler::textLine(std::string_view text, int line)
         if (!inAlias)
             topic = shown;
         if (shown.empty() || shown.size() > maxRefLength)
-            throw Failure{lineMessage(line, "cross reference text empty or too long")};
+            return lineMessage(line, "cross reference text empty or too long");
         topics_.back().refs.push_back(
             {std::string(trim(topic)), static_cast<int>(before + out.size() + 1), static_cast<int>(shown.size()), line});
         // Non-breaking blanks keep the highlighted text on one line.
@@ -203,7 +202,8 @@ void Compiler::textLine(std::string_view text, int line)
     }
     out += wrap ? ' ' : '\n';
     if (out.size() > maxParagraphSize)
-        throw Failure{lineMessage(line, "paragraph longer than 65535 bytes")};
+        return lineMessage(line, "paragraph longer than 65535 bytes");
+    return std::nullopt;
 }
 
 std::string Compiler::emit()
@@ -262,47 +262,55 @@ std::string Compiler::emit()
     return out;
 }
 
+std::optional<std::string> Compiler::readSource(std::string_view source)
+{
+    int lineNo = 0;
+    while (!source.empty()) {
+        ++lineNo;
+        const size_t eol = source.find('\n');
+        std::string_view line = source.substr(0, eol);
+        source = eol == std::string_view::npos ? std::string_view() : source.substr(eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > maxLineLength)
+            return lineMessage(lineNo, "line longer than 255 bytes");
+        if (!line.empty() && line.front() == '\x1A') {
+            emptyTopicAtEnd_ = true;
+            break;
+        }
+        if (!line.empty() && line.front() == ';')
+            continue;
+        std::optional<std::string> error;
+        if (isTopicCommand(line)) {
+            error = topicLine(line.substr(6), lineNo);
+        } else if (line.empty()) {
+            endParagraph();
+            if (!topics_.empty())
+                ++blankLines_;
+        } else if (topics_.empty()) {
+            error = lineMessage(lineNo, "text before the first topic");
+        } else if (line.front() == '.') {
+            error = lineMessage(lineNo, "unknown command");
+        } else {
+            error = textLine(line, lineNo);
+        }
+        if (error)
+            return error;
+    }
+    endParagraph();
+    if (topics_.empty())
+        return "no topic in the source";
+    return std::nullopt;
+}
+
 HelpCompileResult Compiler::run(std::string_view source)
 {
     HelpCompileResult result;
-    try {
-        int lineNo = 0;
-        while (!source.empty()) {
-            ++lineNo;
-            const size_t eol = source.find('\n');
-            std::string_view line = source.substr(0, eol);
-            source = eol == std::string_view::npos ? std::string_view() : source.substr(eol + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            if (line.size() > maxLineLength)
-                throw Failure{lineMessage(lineNo, "line longer than 255 bytes")};
-            if (!line.empty() && line.front() == '\x1A') {
-                emptyTopicAtEnd_ = true;
-                break;
-            }
-            if (!line.empty() && line.front() == ';')
-                continue;
-            if (isTopicCommand(line)) {
-                topicLine(line.substr(6), lineNo);
-            } else if (line.empty()) {
-                endParagraph();
-                if (!topics_.empty())
-                    ++blankLines_;
-            } else if (topics_.empty()) {
-                throw Failure{lineMessage(lineNo, "text before the first topic")};
-            } else if (line.front() == '.') {
-                throw Failure{lineMessage(lineNo, "unknown command")};
-            } else {
-                textLine(line, lineNo);
-            }
-        }
-        endParagraph();
-        if (topics_.empty())
-            throw Failure{"no topic in the source"};
+    if (auto error = readSource(source)) {
+        messages_.push_back(std::move(*error));
+    } else {
         result.file = emit();
         result.ok = true;
-    } catch (const Failure& failure) {
-        messages_.push_back(failure.message);
     }
     result.messages = std::move(messages_);
     return result;
