@@ -1,6 +1,9 @@
 #include "button.h"
 
+#include <thread>
+
 #include "group.h"
+#include "program.h"
 #include "text.h"
 
 TButton::TButton(const TRect& bounds, std::string_view aTitle, ushort aCommand, ushort aFlags)
@@ -52,6 +55,15 @@ void TButton::drawFace(TDrawSurface& s, bool pressed) {
     if (isFocused()) setCursor(1 + l, 0);
 }
 
+void TButton::showPressed() {
+    // A key press shows the button pushed in for a moment, as a click does while it is held.
+    if (!TProgram::application) return;
+    pressedLook = true;
+    TProgram::application->flushScreen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pressedLook = false;
+}
+
 void TButton::press() {
     TEvent e;
     if (flags & bfBroadcast) {
@@ -89,6 +101,7 @@ void TButton::handleEvent(TEvent& event) {
                      upperCase(event.keyDown.charCode) == hot;
         bool space = isFocused() && event.keyDown.charCode == U' ';
         if ((alt && event.keyDown.keyCode == alt) || plain || space) {
+            showPressed();
             press();
             clearEvent(event);
         }
@@ -96,6 +109,7 @@ void TButton::handleEvent(TEvent& event) {
     }
     case evBroadcast:
         if (event.message.command == cmDefault && isDefaultNow()) {
+            showPressed();
             press();
             clearEvent(event);
         }

@@ -23,5 +23,6 @@ public:
 
 private:
     bool pressedLook = false;
+    void showPressed();
     void drawFace(TDrawSurface& s, bool pressed);
 };

@@ -118,12 +118,12 @@ void TGroup::handleEvent(TEvent& event) {
         std::vector<TView*> views = subviews;  // a handler may change the list
         phase = phPreProcess;
         for (TView* v : views)
-            if (event.what != evNothing && (v->options & ofPreProcess) && v != current) deliver(v);
+            if (event.what != evNothing && (v->options & ofPreProcess)) deliver(v);
         phase = phFocused;
         if (event.what != evNothing) deliver(current);
         phase = phPostProcess;
         for (TView* v : views)
-            if (event.what != evNothing && (v->options & ofPostProcess) && v != current) deliver(v);
+            if (event.what != evNothing && (v->options & ofPostProcess)) deliver(v);
         phase = phFocused;
     } else if (event.what & evMouse) {
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {

@@ -94,6 +94,11 @@ void TProgram::redraw() {
     }
 }
 
+void TProgram::flushScreen() {
+    redraw();
+    term.flush(buffer);
+}
+
 void TProgram::putEvent(TEvent& event) { pending = event; }
 
 void TProgram::getEvent(TEvent& event) {
@@ -101,8 +106,7 @@ void TProgram::getEvent(TEvent& event) {
         event = pending;
         pending.what = evNothing;
     } else {
-        redraw();
-        term.flush(buffer);
+        flushScreen();
         term.readEvent(event);
     }
     if (statusLine && (event.what == evKeyDown ||

@@ -36,8 +36,9 @@ public:
     // Checks a view before it is used: null stays null.
     TView* validView(TView* p);
 
-    // Draws every view into the screen buffer and hands it to the terminal.
+    // Draws every view into the screen buffer; flushScreen also hands it to the terminal.
     void redraw();
+    void flushScreen();
     const TScreenBuffer& screen() const { return buffer; }
     TTerminal& terminal() { return term; }
 

@@ -15,8 +15,10 @@ void TFrame::draw(TDrawSurface& s) {
     s.put(0, 0, chars[0], frameAttr);
     s.fill(1, 0, wdt - 2, 1, chars[1], frameAttr);
     s.put(wdt - 1, 0, chars[2], frameAttr);
+    // The frame also paints the window's interior.
     for (int y = 1; y < hgt - 1; ++y) {
         s.put(0, y, chars[3], frameAttr);
+        s.fill(1, y, wdt - 2, 1, U' ', frameAttr);
         s.put(wdt - 1, y, chars[3], frameAttr);
     }
     s.put(0, hgt - 1, chars[4], frameAttr);
@@ -108,6 +110,11 @@ void TWindow::close() {
 
 void TWindow::handleEvent(TEvent& event) {
     TGroup::handleEvent(event);
+    if (event.what == evKeyDown && (event.keyDown.keyCode == kbTab || event.keyDown.keyCode == kbShiftTab)) {
+        selectNext(event.keyDown.keyCode == kbShiftTab);
+        clearEvent(event);
+        return;
+    }
     if (event.what == evCommand && event.message.command == cmClose &&
         (event.message.infoPtr == nullptr || event.message.infoPtr == this) && (flags & wfClose)) {
         close();

@@ -1,0 +1,162 @@
+// The application's screens against the reference screens, its filter, and its exit sequence.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "render.h"
+#include "scripted_terminal.h"
+#include "timer_app.h"
+
+namespace {
+std::vector<std::string> referenceScreen(const std::string& name) {
+    std::ifstream in(std::string(ZEVLON7_SHARED_DIR) + "/fixtures/screens/" + name);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    EXPECT_EQ(rows.size(), 25u) << "reference screen " << name << " not found";
+    rows.resize(25);
+    return rows;
+}
+
+// The reference screens show the maker as nine X and the port of a later start-up step.
+std::string normalised(std::string row) {
+    auto p = row.find("ZEVLONLAB");
+    if (p != std::string::npos) row.replace(p, 9, "XXXXXXXXX");
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+}
+
+class RecordingHost : public DialogHost {
+public:
+    std::vector<std::string> titles;
+    std::vector<ushort> results;
+    uint16_t executeDialog(TDialog* d, void*) override {
+        titles.push_back(d ? toUtf8(d->title) : "(null)");
+        TObject::destroy(d);
+        ushort r = results.empty() ? cmCancel : results.front();
+        if (!results.empty()) results.erase(results.begin());
+        return r;
+    }
+    uint16_t execView(TDialog*) override { return cmCancel; }
+    void messageBox(std::string_view, uint16_t) override {}
+};
+
+struct Shell {
+    ScriptedTerminal terminal;
+    AppState state;
+    RecordingHost host;
+    TTimerApp app{terminal, state, host};
+
+    std::vector<std::string> screen() {
+        app.redraw();
+        auto rows = app.screen().lines();
+        for (auto& r : rows) r = normalised(r);
+        return rows;
+    }
+    void expectRows(const std::vector<std::string>& want, int from, int to) {
+        auto got = screen();
+        for (int y = from; y < to; ++y) EXPECT_EQ(got[size_t(y)], want[size_t(y)]) << "row " << y;
+    }
+};
+}  // namespace
+
+TEST(Shell, StartScreenIsTheReferenceScreen) {
+    Shell s;
+    auto want = referenceScreen("main.txt");
+    ASSERT_EQ(want.size(), 25u);
+    s.expectRows(want, 0, 22);
+    EXPECT_EQ(s.screen()[22].substr(0, 20), want[22].substr(0, 20));
+    s.expectRows(want, 23, 25);
+    // Colours: the shade, the menu bar, a hot letter, the status line's key part.
+    const TScreenBuffer& b = s.app.screen();
+    EXPECT_EQ(b.at(5, 5).attr, 0x71);
+    EXPECT_EQ(b.at(0, 0).attr, 0x70);
+    EXPECT_EQ(b.at(2, 0).attr, 0x74);
+    EXPECT_EQ(b.at(1, 24).attr, 0x74);
+    EXPECT_EQ(b.at(4, 24).attr, 0x70);
+    // The maker mark is a static text of the application itself: entry 6 of the application palette.
+    EXPECT_EQ(b.at(3, 22).attr, 0x28);
+}
+
+TEST(Shell, UnsavedDialogIsTheReferenceDialogWithIgenFocused) {
+    Shell s;
+    TDialog* d = TTimerApp::unsavedDialog();
+    EXPECT_EQ(d->flags, 0);
+    EXPECT_EQ(d->options & ofCentered, ofCentered);
+    TProgram::deskTop->insert(d);
+    TProgram::deskTop->setCurrent(d);
+    auto want = referenceScreen("unsaved.txt");
+    s.expectRows(want, 1, 22);
+    auto* igen = dynamic_cast<TButton*>(d->current);
+    ASSERT_NE(igen, nullptr);
+    EXPECT_EQ(toUtf8(igen->title), "~I~gen");
+    TObject::destroy(d);
+}
+
+TEST(Shell, CommunicationWarningIsTheReferenceMessageBox) {
+    Shell s;
+    TDialog* d = messageBoxDialog("\x03Kommunikációs hiba !\n\x03" "Ellenörizze a csatlakoztatást !", 0x400);
+    TProgram::application->insert(d);
+    TProgram::application->setCurrent(d);
+    s.expectRows(referenceScreen("msg-comm-error.txt"), 1, 22);
+    TObject::destroy(d);
+}
+
+TEST(Shell, PaletteAppendsTheHelpColours) {
+    Shell s;
+    TPalette p = s.app.getPalette();
+    ASSERT_EQ(p.size(), 71u);
+    EXPECT_EQ(p[0], 0x71);
+    const uchar help[8] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p[size_t(63 + i)], help[i]);
+}
+
+TEST(Shell, FilterDropsEveryPressButTheLeftButtonAlone) {
+    Shell s;
+    const std::pair<uchar, bool> cases[] = {{mbLeftButton, true},
+                                            {mbRightButton, false},
+                                            {mbMiddleButton, false},
+                                            {mbLeftButton | mbRightButton, false}};
+    for (auto& [buttons, kept] : cases) {
+        s.terminal.events.push_back(ScriptedTerminal::mouse(evMouseDown, 40, 10, buttons));
+        TEvent e;
+        s.app.getEvent(e);
+        EXPECT_EQ(e.what == evMouseDown, kept) << int(buttons);
+    }
+    // The status line takes its press before the filter: a right click still gives the command.
+    s.terminal.events.push_back(ScriptedTerminal::mouse(evMouseDown, 2, 24, mbRightButton));
+    s.terminal.events.push_back(ScriptedTerminal::mouse(evMouseUp, 2, 24, 0));
+    TEvent e;
+    s.app.getEvent(e);
+    EXPECT_EQ(e.what, evCommand);
+    EXPECT_EQ(e.message.command, cmHelp);
+}
+
+TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
+    {
+        Shell s;
+        s.terminal.press(kbF10);
+        s.app.run();
+        EXPECT_TRUE(s.host.titles.empty());
+    }
+    for (ushort answer : {cmNo, cmCancel, cmYes}) {
+        Shell s;
+        s.state.programsModified = 1;
+        s.host.results = {answer};
+        s.terminal.press(kbF10);
+        s.app.run();
+        ASSERT_EQ(s.host.titles.size(), 1u);
+        EXPECT_EQ(s.host.titles[0], "Ellenörzés");
+    }
+}
+
+TEST(Shell, CommandsGivenInsideADialogGoToTheDialog) {
+    Shell s;
+    auto* d = new TDialog(TRect(0, 0, 30, 8), "x");
+    d->insert(new TButton(TRect(2, 4, 12, 6), "O~K~", cmOK, bfDefault));
+    for (ushort key : {kbF2, kbF3, kbF4, kbF9, kbF10}) s.terminal.press(key);
+    s.terminal.press(kbEnter);
+    EXPECT_EQ(TProgram::deskTop->execView(d), cmOK);
+    TObject::destroy(d);
+    EXPECT_TRUE(s.host.titles.empty());
+}

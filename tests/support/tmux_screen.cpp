@@ -1,0 +1,140 @@
+#include "tmux_screen.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+}  // namespace
+
+std::string buildDir() {
+    const char* d = std::getenv("ZEVLON7_BUILD_DIR");
+    return d ? d : std::filesystem::current_path().string();
+}
+
+std::string freshWorkDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zevlon7-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
+                       const std::map<std::string, std::string>& env) {
+    static int counter = 0;
+    socket = "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string envArgs;
+    std::map<std::string, std::string> all = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+    for (auto& [k, v] : env) all[k] = v;
+    for (auto& [k, v] : all) envArgs += " -e " + quote(k + "=" + v);
+    // The pane outlives the program so that its screen and exit status can still be read.
+    statusFile = (std::filesystem::temp_directory_path() / (socket + ".status")).string();
+    std::filesystem::remove(statusFile);
+    std::string wrapped = command + "; echo $? > " + quote(statusFile) + "; exec sleep 3600";
+    tmux("new-session -d -x 80 -y 25 -c " + quote(workDir) + envArgs + " " + quote(wrapped));
+}
+
+TmuxScreen::~TmuxScreen() {
+    tmux("kill-server");
+    std::filesystem::remove(statusFile);
+}
+
+std::string TmuxScreen::tmux(const std::string& args) const {
+    return run("tmux -L " + socket + " -f /dev/null " + args + " 2>/dev/null");
+}
+
+void TmuxScreen::keys(const std::string& tmuxKeys) { tmux("send-keys -t 0 " + tmuxKeys); }
+
+void TmuxScreen::literal(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
+
+std::vector<std::string> TmuxScreen::capture() const {
+    std::string s = tmux("capture-pane -p -t 0");
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find('\n', start);
+        if (end == std::string::npos) end = s.size();
+        rows.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    while (rows.size() < 25) rows.emplace_back();
+    return rows;
+}
+
+std::string TmuxScreen::row(int y) const { return capture()[size_t(y)]; }
+
+std::string TmuxScreen::dump() const {
+    std::string out;
+    for (auto& r : lastScreen) out += r + "\n";
+    return out;
+}
+
+bool TmuxScreen::waitFor(const std::function<bool(const std::vector<std::string>&)>& ready,
+                         std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        lastScreen = capture();
+        if (ready(lastScreen)) {
+            // Settled: the same screen on two reads a little apart.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            auto again = capture();
+            if (again == lastScreen) return true;
+            lastScreen = again;
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool TmuxScreen::waitForText(const std::string& text, std::chrono::milliseconds deadline) {
+    return waitFor(
+        [&](const std::vector<std::string>& rows) {
+            for (auto& r : rows)
+                if (r.find(text) != std::string::npos) return true;
+            return false;
+        },
+        deadline);
+}
+
+int TmuxScreen::waitExit(std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(statusFile);
+        int status;
+        if (in >> status) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+bool TmuxScreen::alternateScreenOn() const {
+    return tmux("display-message -p -t 0 '#{alternate_on}'").rfind("1", 0) == 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Runs the built program in tmux at 80 x 25 on a private server, types keys, reads the screen.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class TmuxScreen {
+public:
+    // Starts `command` in `workDir` with `env` added to a fixed TERM and a UTF-8 locale.
+    TmuxScreen(const std::string& command, const std::string& workDir,
+               const std::map<std::string, std::string>& env = {});
+    ~TmuxScreen();
+
+    void keys(const std::string& tmuxKeys);    // tmux key names, e.g. "F10" or "M-s"
+    void literal(const std::string& text);     // text typed as it is
+    std::vector<std::string> capture() const;  // the 25 rows
+    std::string row(int y) const;
+
+    // Waits until the screen shows what `ready` looks for and then stays the same for a moment;
+    // returns false (and the last screen in `lastScreen`) when the deadline passes.
+    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& ready,
+                 std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+    bool waitForText(const std::string& text, std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+    // Waits until the program has ended; its exit status, or -1 on time-out.
+    int waitExit(std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+    bool alternateScreenOn() const;
+
+    std::vector<std::string> lastScreen;
+    std::string dump() const;  // the screen, for failure messages
+
+private:
+    std::string socket;
+    std::string statusFile;
+    std::string tmux(const std::string& args) const;
+};
+
+// The folder of the built programs, and a fresh empty working directory for one test.
+std::string buildDir();
+std::string freshWorkDir(const std::string& name);
