@@ -4,8 +4,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "help_compiler.h"
 #include "help_window.h"
 #include "program.h"
 #include "render.h"
@@ -29,10 +29,33 @@ std::unique_ptr<THelpFile> fixture(const char* name) {
     return std::make_unique<THelpFile>(std::make_unique<std::ifstream>(fixtures + name, std::ios::binary));
 }
 
-std::unique_ptr<THelpFile> compiled(const std::string& source) {
-    const HelpCompileResult result = compileHelp(source);
-    EXPECT_TRUE(result.ok);
-    return std::make_unique<THelpFile>(std::make_unique<std::istringstream>(result.file));
+void putInt(std::string& out, uint32_t v, int width) {
+    for (int k = 0; k < width; ++k) out += char(v >> (8 * k));
+}
+
+// A help file with one verbatim paragraph under context 0 and the given references.
+std::unique_ptr<THelpFile> singleTopic(const std::string& text, const std::vector<HelpCrossRef>& refs) {
+    std::string file = "FBHF" + std::string(8, '\0');
+    file += std::string("\x02[\x0aTHelpTopic", 13);
+    putInt(file, 1, 4);
+    putInt(file, uint32_t(text.size()), 2);
+    putInt(file, 0, 4);
+    file += text;
+    putInt(file, uint32_t(refs.size()), 4);
+    for (const HelpCrossRef& r : refs) {
+        putInt(file, uint32_t(r.target), 4);
+        putInt(file, uint32_t(r.offset), 4);
+        putInt(file, uint32_t(r.length), 1);
+    }
+    file += ']';
+    const size_t index = file.size();
+    file += std::string("\x02[\x0aTHelpIndex", 13);
+    putInt(file, 10, 2);
+    putInt(file, 12, 4);
+    for (int k = 1; k < 10; ++k) putInt(file, uint32_t(-1), 4);
+    file += ']';
+    file.replace(8, 4, std::string{char(index), char(index >> 8), 0, 0});
+    return std::make_unique<THelpFile>(std::make_unique<std::istringstream>(file));
 }
 
 TEvent key(ushort code) {
@@ -143,10 +166,13 @@ TEST(HelpWindow, ClickOnAReferenceFollowsIt) {
 }
 
 TEST(HelpWindow, ScrollsWithKeysAndBringsTheSelectionIntoView) {
-    std::string source = ".topic T=0\n";
-    for (int i = 0; i < 40; ++i) source += " Sor " + std::to_string(i) + (i == 0 ? " {elso:T}" : "") +
-                                           (i == 35 ? " {utolso:T}" : "") + "\n";
-    Fixture f(compiled(source));
+    std::string text;
+    int last = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 35) last = int(text.size()) + 1;
+        text += " Sor " + std::to_string(i) + "\n";
+    }
+    Fixture f(singleTopic(text, {{0, 2, 3}, {0, last + 1, 3}}));
     auto& viewer = *f.window->viewer;
     f.press(kbDown);
     EXPECT_EQ(viewer.delta.y, 1);
