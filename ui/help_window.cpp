@@ -13,12 +13,6 @@ THelpWindow::THelpWindow(std::unique_ptr<THelpFile> file, int context)
     insert(viewer);
 }
 
-void THelpWindow::draw(TDrawSurface& s) {
-    // The interior around the text area takes the frame's colour.
-    s.fill(1, 1, size.x - 2, size.y - 2, U' ', getColor(isFocused() ? 2 : 1));
-    TWindow::draw(s);
-}
-
 void THelpWindow::handleEvent(TEvent& event) {
     TWindow::handleEvent(event);
     if (event.what == evKeyDown && event.keyDown.keyCode == kbEsc) {

@@ -11,7 +11,6 @@ class THelpWindow : public TWindow {
 public:
     THelpWindow(std::unique_ptr<THelpFile> file, int context);
 
-    void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
     TPalette getPalette() const override { return {64, 65, 66, 67, 68, 69, 70, 71}; }
 

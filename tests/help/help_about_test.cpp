@@ -162,6 +162,8 @@ TEST(About, BoxHasEveryLineInItsRectangle) {
     };
     for (const auto& [column, row, text] : lines)
         EXPECT_EQ(rowAt(screen, column, row, int(fromUtf8(text).size())), text) << row;
+    for (int row : {4, 6, 9, 12, 17})
+        EXPECT_EQ(rowAt(screen, 21, row, 37), std::string(37, ' ')) << row;
     // Rows 1, 3, 6, 9 and 14 of the box hold no control.
     for (TView* v : d->subviews) {
         if (v == d->frame) continue;
