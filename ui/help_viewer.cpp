@@ -14,11 +14,18 @@ THelpViewer::THelpViewer(const TRect& bounds, TScrollBar* hBar, TScrollBar* vBar
 
 void THelpViewer::switchToTopic(int context) {
     current = file ? file->getTopic(context) : THelpTopic::missing();
-    current->setWidth(size.x);
     delta = {0, 0};
-    if (hScrollBar) hScrollBar->setParams(0, 0, current->maxLineLength() - size.x, size.x - 1, 1);
-    if (vScrollBar) vScrollBar->setParams(0, 0, current->numLines() - size.y, size.y - 1, 1);
     selectedRef = current->numRefs() > 0 ? 0 : -1;
+    layOut();
+}
+
+void THelpViewer::layOut() {
+    current->setWidth(size.x);
+    // The bars keep the position where the new extent allows and report it back.
+    const int x = delta.x, y = delta.y;
+    if (hScrollBar) hScrollBar->setParams(x, 0, current->maxLineLength() - size.x, size.x - 1, 1);
+    if (vScrollBar) vScrollBar->setParams(y, 0, current->numLines() - size.y, size.y - 1, 1);
+    delta = {hScrollBar ? hScrollBar->value : x, vScrollBar ? vScrollBar->value : y};
 }
 
 void THelpViewer::scrollTo(int x, int y) {

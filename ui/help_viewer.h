@@ -19,6 +19,8 @@ public:
 
     // Shows the topic of `context` from its top, its first reference selected.
     void switchToTopic(int context);
+    // Wraps the topic again for the current size.
+    void layOut();
     const THelpTopic& topic() const { return *current; }
     // Index of the selected cross reference, -1 when the topic has none.
     int selected() const { return selectedRef; }

@@ -86,7 +86,9 @@ TEST(HelpFile, SixteenBitDemoFileHasAllItsTopics)
         auto topic = help.readTopic(context);
         ASSERT_TRUE(topic) << context;
         EXPECT_FALSE(topic->paragraphs().empty()) << context;
+        topic->setWidth(46);
         for (int r = 0; r < topic->numRefs(); ++r) {
+            EXPECT_TRUE(topic->refSpot(r)) << context;
             EXPECT_GE(topic->crossRef(r).target, 0) << context;
             EXPECT_LT(topic->crossRef(r).target, help.indexSize()) << context;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -218,4 +219,62 @@ TEST(HelpWindow, UnreadableTopicShowsTheMissingText) {
         f.press(kbTab);
         EXPECT_EQ(f.window->viewer->selected(), -1);
     }
+}
+
+TEST(HelpWindow, ResizingAndZoomingRewrapTheText) {
+    Fixture f(fixture("rich.utf8.hlp"));
+    auto& viewer = *f.window->viewer;
+    f.press(kbCtrlPgDn);  // any position; it must stay valid
+    f.window->resize({30, 10});
+    EXPECT_EQ(viewer.size.x, 26);
+    EXPECT_EQ(viewer.size.y, 8);
+    EXPECT_EQ(viewer.topic().width(), 26);
+    EXPECT_EQ(f.window->vScrollBar->getBounds(), TRect(29, 1, 30, 9));
+    EXPECT_EQ(f.window->hScrollBar->getBounds(), TRect(2, 9, 28, 10));
+    EXPECT_EQ(f.window->vScrollBar->maxVal, viewer.topic().numLines() - 8);
+    EXPECT_EQ(viewer.topic().getLine(3), "Válasszon témát:");
+    EXPECT_EQ(viewer.delta.y, 0);
+
+    f.window->resize({5, 2});  // never below a usable size
+    EXPECT_EQ(f.window->size, (TPoint{16, 6}));
+
+    f.window->resize({50, 18});
+    f.window->zoom();
+    EXPECT_EQ(f.window->getBounds(), TRect(0, 0, 80, 25));
+    EXPECT_EQ(viewer.topic().width(), 76);
+    f.window->zoom();
+    EXPECT_EQ(f.window->getBounds(), TRect(15, 3, 65, 21));
+    EXPECT_EQ(viewer.topic().width(), 46);
+}
+
+TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
+    struct Driven : Screen {
+        std::deque<TEvent> script;
+        void getEvent(TEvent& event) override {
+            event = TEvent{};
+            event.what = evMouseUp;
+            if (!script.empty()) {
+                event = script.front();
+                script.pop_front();
+            }
+        }
+    } screen;
+    auto* window = new THelpWindow(fixture("rich.utf8.hlp"), 0);
+    screen.insert(window);
+    auto mouse = [](ushort what, int x, int y) {
+        TEvent e;
+        e.what = what;
+        e.mouse.where = {x, y};
+        e.mouse.buttons = mbLeftButton;
+        return e;
+    };
+    screen.script = {mouse(evMouseMove, 70, 22), mouse(evMouseMove, 54, 15)};
+    TEvent press = mouse(evMouseDown, 64, 20);  // the bottom right corner
+    window->handleEvent(press);
+    EXPECT_EQ(window->getBounds(), TRect(15, 3, 55, 16));
+    EXPECT_EQ(window->viewer->topic().width(), 36);
+
+    press = mouse(evMouseDown, 15 + 40 - 4, 3);  // the zoom icon of the 40 wide window
+    window->handleEvent(press);
+    EXPECT_EQ(window->getBounds(), TRect(0, 0, 80, 25));
 }
