@@ -20,6 +20,7 @@ public:
     std::deque<ushort> keys;
     std::vector<TScreenBuffer> screens;  // the screen shown when each key was read
     std::vector<int> helpFlags;          // helpInUse when each key was read
+    std::vector<size_t> appViews;        // views in the application itself then
     int overrun = 0;
     TScreenBuffer shown{80, 25};
 
@@ -29,6 +30,7 @@ public:
     void readEvent(TEvent& event) override {
         screens.push_back(shown);
         helpFlags.push_back(helpInUse);
+        appViews.push_back(TProgram::application->subviews.size());
         event = TEvent{};
         event.what = evKeyDown;
         if (keys.empty()) {
@@ -85,6 +87,8 @@ TEST(ShowHelp, OpensTheHelpWindowOnTheWholeScreenAndClearsTheEvent) {
     EXPECT_EQ(a.terminal.overrun, 0);
     EXPECT_EQ(a.app.subviews.size(), views);
     EXPECT_EQ(a.terminal.helpFlags, (std::vector<int>{1, 1, 1, 1}));
+    // Run on the application itself, not on the desktop.
+    EXPECT_EQ(a.terminal.appViews, (std::vector<size_t>(4, views + 1)));
 
     // Centred on the whole screen, in front of the desktop, menu bar and status line left as they were.
     const TScreenBuffer& first = a.terminal.screens[0];
@@ -181,7 +185,10 @@ TEST(About, RunsOnTheDesktopUntilClosedAndChangesNothing) {
         a.terminal.keys = {closing};
         a.terminal.screens.clear();
         const size_t views = a.app.deskTop->subviews.size();
+        a.terminal.appViews.clear();
         showAbout(makerMark);
+        // On the desktop, not on the application.
+        EXPECT_EQ(a.terminal.appViews, (std::vector<size_t>{a.app.subviews.size()}));
         EXPECT_EQ(a.terminal.overrun, 0);
         EXPECT_EQ(a.app.deskTop->subviews.size(), views);
         EXPECT_EQ(a.state.programsModified, 0);
