@@ -33,7 +33,7 @@ int16_t decimalParse(std::string_view text) {
 void formatTwoDigit(TimeField& f, int16_t value) {
     char buf[8];
     if (value < 0 || value > 99)
-        f.setText("**");
+        f.setText(timeOverflowText);
     else {
         std::snprintf(buf, sizeof buf, "%02d", value);
         f.setText(buf);
@@ -43,7 +43,7 @@ void formatTwoDigit(TimeField& f, int16_t value) {
 
 void formatDecimal(SelectorField& f, int16_t value) {
     if (value < 0 || value > 9)
-        f.setText("*");
+        f.setText(selectorOverflowText);
     else {
         char buf[2] = {char('0' + value), 0};
         f.setText(buf);

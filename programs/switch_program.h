@@ -35,6 +35,8 @@ void setDefaults(ProgramTable& table);
 void parseTexts(SwitchProgram& p);
 // A number that does not fit its field becomes "**" (times) or "*" (selectors):
 // visibly not a value, while the number itself is kept as it came.
+inline constexpr std::string_view timeOverflowText = "**";
+inline constexpr std::string_view selectorOverflowText = "*";
 void formatTexts(SwitchProgram& p);
 void applyPulseRule(SwitchProgram& p);
 bool isUsed(const SwitchProgram& p);

@@ -306,7 +306,8 @@ TEST(Dialog, DataBlockGoesInAndOutInInsertionOrder) {
     radio->value = 0;
     d.getData(&block);
     EXPECT_EQ(std::string(block.text), "7");
-    EXPECT_EQ(block.choice, 0);
+    uint16_t choice = block.choice;  // a packed field: copied, not bound to a reference
+    EXPECT_EQ(choice, 0);
 }
 
 TEST(MessageBox, EachKindIs40By9WithItsTitleAndOneFocusedOkButton) {

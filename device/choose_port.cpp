@@ -1,0 +1,19 @@
+#include "dialog_host.h"
+#include "port_setting.h"
+#include "serial_line.h"
+#include "tv.h"
+
+void choosePort(PortSession& session, DialogHost& host, SerialLine& line) {
+    if (session.portCount < 2) {
+        session.portIndex = 0;
+    } else {
+        session.portSelection = uint16_t(session.portIndex);
+        if (host.executeDialog(portDialog(session.portCount), &session.portSelection) == cmOK &&
+            session.portSelection < 4)
+            session.portIndex = int16_t(session.portSelection);
+    }
+    // A cancelled dialog too: the port in use is applied, remembered and opened again.
+    applyPort(session);
+    writeConfig(session);
+    line.initLine(currentDevice(session));
+}

@@ -1,0 +1,50 @@
+#include "file_commands.h"
+
+#include <optional>
+
+#include "file_replace.h"
+#include "program_file.h"
+#include "tv.h"
+
+namespace {
+
+// Runs the file dialog and gives the chosen name; the dialog is gone on every path.
+std::optional<std::string> chooseFile(DialogHost& host, FileDialogFactory& files, std::string_view title) {
+    TDialog* dialog = files.fileDialog(title);
+    if (!dialog) return std::nullopt;
+    std::optional<std::string> name;
+    if (host.execView(dialog) != cmCancel) name = files.fileName(*dialog);
+    TObject::destroy(dialog);
+    return name;
+}
+
+}  // namespace
+
+bool loadProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files) {
+    std::optional<std::string> name = chooseFile(host, files, loadDialogTitle);
+    if (!name) return false;
+    switch (readProgramFile(*name, session.programs)) {
+    case ProgramFileRead::loaded:
+        session.programsModified = false;
+        return true;
+    case ProgramFileRead::notProgramFile:
+        host.messageBox("\003Nem megfelelö file !", mfError | mfOKButton);
+        return false;
+    case ProgramFileRead::openFailed:
+    case ProgramFileRead::readFailed:
+        break;
+    }
+    host.messageBox("\003Betöltés hiba!", mfError | mfOKButton);
+    return false;
+}
+
+SaveOutcome saveProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files) {
+    std::optional<std::string> name = chooseFile(host, files, saveDialogTitle);
+    if (!name) return SaveOutcome::cancelled;
+    if (!replaceFileContents(*name, formatProgramFile(session.programs))) {
+        host.messageBox("\003Mentés hiba !", mfError | mfOKButton);
+        return SaveOutcome::failed;
+    }
+    session.programsModified = false;
+    return SaveOutcome::saved;
+}

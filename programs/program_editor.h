@@ -1,0 +1,14 @@
+#pragma once
+// The editor of one program: its dialog, the pulse-length dialog, and the edit that runs them.
+#include "dialog_host.h"
+#include "program_session.h"
+
+class TDialog;
+
+// The dialogs for `currentProgram`, built but not run; null when they could not be made.
+TDialog* programEditorDialog(const ProgramSession& session);
+TDialog* pulseDialog(const ProgramSession& session);
+
+// Edits `currentProgram`: the editor until its times pass the checks or it is cancelled, then
+// the pulse dialog when the stored program is a pulse program.
+void editProgram(ProgramSession& session, DialogHost& host);

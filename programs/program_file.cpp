@@ -1,0 +1,116 @@
+#include "program_file.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int ctrlZ = 0x1A;
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The file as a stream of words: CRs dropped, Ctrl-Z ends the text.
+class WordStream {
+public:
+    explicit WordStream(std::FILE* f) : file(f) { advance(); }
+
+    bool atEnd() const { return look == EOF; }
+
+    void skipBlanks() {
+        while (isBlank(look)) advance();
+    }
+
+    enum class Word { none, ok, tooLong, hasNul };
+
+    // The next word, of at most `maxLength` characters; longer words are refused, not cut.
+    Word readWord(size_t maxLength, std::string& out) {
+        skipBlanks();
+        if (atEnd()) return Word::none;
+        out.clear();
+        for (; !atEnd() && !isBlank(look); advance()) {
+            if (look == 0) return Word::hasNul;
+            if (out.size() == maxLength) return Word::tooLong;
+            out.push_back(char(look));
+        }
+        return Word::ok;
+    }
+
+    // The next character that is not blank, whatever follows it.
+    int readMark() {
+        skipBlanks();
+        int c = look;
+        if (c != EOF) advance();
+        return c;
+    }
+
+private:
+    void advance() {
+        if (ended) return;
+        int c;
+        do c = std::getc(file);
+        while (c == '\r');
+        if (c == EOF || c == ctrlZ) ended = true;
+        look = ended ? EOF : c;
+    }
+
+    std::FILE* file;
+    int look = EOF;
+    bool ended = false;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads programs in file order into `table` until the text ends; the result tells why it stopped
+// (ok when all were read, none when the text ended).
+WordStream::Word readPrograms(WordStream& in, ProgramTable& table) {
+    std::string word;
+    for (SwitchProgram& p : table) {
+        WordStream::Word got = WordStream::Word::ok;
+        forEachValueField(p, [&](auto& field) {
+            if (got != WordStream::Word::ok) return;
+            got = in.readWord(sizeof field.text - 1, word);
+            if (got == WordStream::Word::ok) field.setText(word);
+        });
+        if (got != WordStream::Word::ok) return got;
+        int mark = in.readMark();
+        if (mark == EOF) return WordStream::Word::none;
+        if (mark == 0) return WordStream::Word::hasNul;
+        p.pulseMark = char(mark);
+    }
+    return WordStream::Word::ok;
+}
+
+}  // namespace
+
+std::string formatProgramFile(const ProgramTable& table) {
+    std::string out;
+    out.reserve(18 + programCount * 28);
+    out.append(programFileSignature).append("\r\n");
+    for (const SwitchProgram& p : table) {
+        forEachValueField(p, [&](const auto& field) { out.append(field.view()).push_back(' '); });
+        out.push_back(p.pulseMark);
+        out.append("\r\n");
+    }
+    return out;
+}
+
+ProgramFileRead readProgramFile(const std::string& path, ProgramTable& table) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return ProgramFileRead::openFailed;
+    WordStream in(file.get());
+
+    std::string signature;
+    bool hasSignature = in.readWord(programFileSignature.size(), signature) == WordStream::Word::ok &&
+                   signature == programFileSignature;
+    ProgramTable read = table;
+    WordStream::Word end = hasSignature ? readPrograms(in, read) : WordStream::Word::none;
+    if (std::ferror(file.get())) return ProgramFileRead::readFailed;
+    if (!hasSignature || end == WordStream::Word::tooLong || end == WordStream::Word::hasNul)
+        return ProgramFileRead::notProgramFile;
+
+    for (SwitchProgram& p : read) parseTexts(p);
+    table = read;
+    return ProgramFileRead::loaded;
+}

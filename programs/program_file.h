@@ -1,0 +1,22 @@
+#pragma once
+// The program file format: a signature line and one line of eleven items per program.
+#include <string>
+#include <string_view>
+
+#include "switch_program.h"
+
+inline constexpr std::string_view programFileSignature = "KavrenostTarvesz";
+
+// The whole file as it is written: CR LF line ends, the items as the table holds their texts.
+std::string formatProgramFile(const ProgramTable& table);
+
+enum class ProgramFileRead {
+    loaded,          // the table now holds what the file reached
+    openFailed,      // the file could not be opened
+    readFailed,      // reading it failed part-way
+    notProgramFile,  // wrong signature, an item too long for its field, or a NUL byte
+};
+
+// Reads a program file over `table`. Only a successful read changes the table; fields a short
+// file does not reach keep their texts, and every record's numbers are parsed from its texts.
+ProgramFileRead readProgramFile(const std::string& path, ProgramTable& table);

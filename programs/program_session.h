@@ -1,0 +1,40 @@
+#pragma once
+// Everything the program keeps about its switching programs for the whole run:
+// the table, its modified flag, the table's page state and the editors' data blocks.
+#include <cstddef>
+#include <cstdint>
+
+#include "switch_program.h"
+
+// The editor dialog's data block: its controls' data back to back in insertion order.
+struct EditorData {
+    char onHour[3];
+    char onMinute[3];
+    char offHour[3];
+    char offMinute[3];
+    uint16_t onDay;
+    uint16_t offDay;
+    uint16_t repeatType;
+    uint16_t repeatCount;
+    uint16_t relays;
+};
+static_assert(sizeof(EditorData) == 22);
+static_assert(offsetof(EditorData, onDay) == 12 && offsetof(EditorData, relays) == 20);
+
+// The pulse dialog's data block: the pulse length as text.
+struct PulseData {
+    char seconds[3];
+};
+static_assert(sizeof(PulseData) == 3);
+
+struct ProgramSession {
+    ProgramSession() { setDefaults(programs); }
+
+    ProgramTable programs;
+    bool programsModified = false;
+    int16_t pageStart = 0;
+    uint16_t tableSelection = 0;  // selected row of the page, 0 to 9
+    int16_t currentProgram = 0;   // index of the program being edited
+    EditorData editorData = {};
+    PulseData pulseData = {};
+};

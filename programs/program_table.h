@@ -1,0 +1,19 @@
+#pragma once
+// The paged table of all programs, the way into the editor.
+#include <cstdint>
+
+#include "dialog_host.h"
+#include "program_session.h"
+
+class TDialog;
+
+enum PageResult : int { pagePrevious = 3, pageNext = 4, pageLeave = 5 };
+
+// The table dialog for programs [first, last), built but not run; null when it could not be made.
+TDialog* programTableDialog(const ProgramSession& session, int first, int last);
+
+// One page from program `first`: edits every row the user confirms, then tells where to go.
+PageResult programTablePage(ProgramSession& session, DialogHost& host, int16_t first);
+
+// The table from its first page until the user leaves it; pages wrap around.
+void runProgramTable(ProgramSession& session, DialogHost& host);

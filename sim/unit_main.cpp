@@ -1,0 +1,107 @@
+// zevlon7-unit: a simulated switch unit on a pseudo-terminal, for trying the program without one.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "paced_link.h"
+#include "unit_options.h"
+#include "unit_responder.h"
+#include "unit_state.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void onStopSignal(int) { stopRequested = 1; }
+
+void makeRaw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return;
+    cfmakeraw(&t);
+    cfsetispeed(&t, B2400);
+    cfsetospeed(&t, B2400);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+// Replaces an old symlink, never anything else.
+bool makeLink(const std::string& link, const char* target) {
+    struct stat st;
+    if (lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) return false;
+        unlink(link.c_str());
+    }
+    return symlink(target, link.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UnitOptions options;
+    std::string error;
+    switch (parseUnitOptions(argc, argv, options, error)) {
+        case ParseResult::help: std::fputs(unitHelpText(), stdout); return 0;
+        case ParseResult::error: std::fprintf(stderr, "zevlon7-unit: %s\n%s", error.c_str(), unitHelpText()); return 2;
+        case ParseResult::run: break;
+    }
+    prctl(PR_SET_TIMERSLACK, 1UL);  // the pacing sleeps are a few milliseconds each
+    UnitState state;
+    if (!loadUnitState(options.statePath, state))
+        std::fprintf(stderr, "zevlon7-unit: %s is damaged; starting with empty programs\n", options.statePath.c_str());
+
+    // The stop signals are let through only while waiting, so none is lost between checks.
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, s);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigdelset(&waitMask, s);
+    struct sigaction action{};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::fprintf(stderr, "zevlon7-unit: no pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const char* device = ptsname(master);
+    // Held open by the unit itself, so the program may close and reopen it without a hang-up.
+    int slave = device ? open(device, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (slave < 0) {
+        std::fprintf(stderr, "zevlon7-unit: cannot open %s: %s\n", device ? device : "?", std::strerror(errno));
+        return 1;
+    }
+    makeRaw(master);
+    makeRaw(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    if (!options.linkPath.empty() && !makeLink(options.linkPath, device)) {
+        std::fprintf(stderr, "zevlon7-unit: cannot make %s: %s\n", options.linkPath.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s\n", device);
+    std::fflush(stdout);
+
+    PacedLink link(master, options.paced, stopRequested, waitMask);
+    UnitResponder responder(link, options, state);
+    std::string log;
+    UnitResponder::End end = UnitResponder::End::done;
+    while (end == UnitResponder::End::done) {
+        end = responder.serveOne(log);
+        if (!log.empty()) {
+            std::printf("%s\n", log.c_str());
+            std::fflush(stdout);
+        }
+    }
+    if (!options.linkPath.empty()) unlink(options.linkPath.c_str());
+    close(master);
+    close(slave);
+    return 0;
+}

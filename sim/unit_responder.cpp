@@ -1,0 +1,137 @@
+#include "unit_responder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+UnitResponder::UnitResponder(PacedLink& link, const UnitOptions& options, UnitState& state)
+    : link_(link), options_(options), state_(state) {}
+
+void UnitResponder::note(const char* direction, int byte) {
+    if (direction != lastDirection_ || !groupOpen_) {
+        if (lastDirection_) *log_ += " |";
+        groupOpen_ = true;
+        *log_ += ' ';
+        *log_ += direction;
+        lastDirection_ = direction;
+    }
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", byte & 0xFF);
+    *log_ += hex;
+}
+
+void UnitResponder::tag(const char* text) {
+    *log_ += " | ";
+    *log_ += text;
+    groupOpen_ = false;
+}
+
+bool UnitResponder::countData() {
+    ++dataBytes_;
+    if (options_.hangupAfter >= 0 && dataBytes_ >= options_.hangupAfter) {
+        end_ = End::hungUp;
+        return false;
+    }
+    return true;
+}
+
+// Sends the acknowledge due at `point`, or the fault asked for there; true when the exchange goes on.
+bool UnitResponder::reply(AckPoint point) {
+    if (options_.lateMs > 0 && !link_.sleepUntil(monotonicNow() + Nanos(options_.lateMs) * 1000000)) {
+        end_ = End::stopped;
+        return false;
+    }
+    if (options_.silentAt == point) {
+        tag("silent");
+        return false;
+    }
+    uint8_t byte = options_.wrongAt == point ? options_.wrongByte : dcAck;
+    if (!link_.writeByte(byte)) {
+        end_ = link_.stopRequested() ? End::stopped : End::hungUp;
+        return false;
+    }
+    ackSent_ = monotonicNow();
+    note("tx", byte);
+    groupOpen_ = false;  // the acknowledge stands apart from the data
+    return byte == dcAck;
+}
+
+// Takes up to `count` data bytes; fewer when the program falls silent or the link ends.
+int UnitResponder::receiveData(uint8_t* out, int count) {
+    int received = 0;
+    while (received < count) {
+        int c = link_.readByte(monotonicNow() + receiveTimeout);
+        if (c == PacedLink::timedOut) {
+            tag("gave up");
+            break;
+        }
+        if (c < 0) {
+            end_ = c == PacedLink::stopped ? End::stopped : End::hungUp;
+            break;
+        }
+        if (link_.lastArrival() < ackSent_ + listenDelay) {
+            note("lost", c);
+            continue;
+        }
+        note("rx", c);
+        out[received++] = uint8_t(c);
+        if (!countData()) break;
+    }
+    return received;
+}
+
+void UnitResponder::save() {
+    if (!saveUnitState(options_.statePath, state_)) tag("state not saved");
+}
+
+UnitResponder::End UnitResponder::serveOne(std::string& log) {
+    log_ = &log;
+    log.clear();
+    lastDirection_ = nullptr;
+    groupOpen_ = false;
+    dataBytes_ = 0;
+    end_ = End::done;
+    int command = link_.readByte(0);
+    if (command == PacedLink::stopped) return End::stopped;
+    if (command < 0) return End::hungUp;
+    log = command == dcSetClock ? "clock" : command == dcWritePrograms ? "write" : command == dcReadPrograms ? "read" : "unknown";
+    note("rx", command);
+    if (options_.hangupAfter == 0) return End::hungUp;
+
+    bool complete = false;
+    if (command == dcSetClock && reply(AckPoint::first)) {
+        std::array<uint8_t, clockRecordSize> clock;
+        if (receiveData(clock.data(), clockRecordSize) == clockRecordSize) {
+            state_.clock = clock;
+            save();
+            complete = reply(AckPoint::final);
+        }
+    } else if (command == dcWritePrograms && reply(AckPoint::first)) {
+        // Each half is kept as soon as it is in, as a unit that stores while it listens.
+        for (int block = 0; block < 2; ++block) {
+            std::array<uint8_t, programBlockSize> bytes;
+            if (receiveData(bytes.data(), programBlockSize) != programBlockSize) break;
+            std::copy(bytes.begin(), bytes.end(), state_.programs.begin() + block * programBlockSize);
+            save();
+            if (!reply(block == 0 ? AckPoint::middle : AckPoint::final)) break;
+            complete = block == 1;
+        }
+    } else if (command == dcReadPrograms && reply(AckPoint::first)) {
+        int count = options_.stopAfter >= 0 ? std::min(options_.stopAfter, tableBytes) : tableBytes;
+        int sent = 0;
+        while (sent < count) {
+            uint8_t byte = state_.programs[size_t(sent)];
+            if (!link_.writeByte(byte)) {
+                end_ = link_.stopRequested() ? End::stopped : End::hungUp;
+                break;
+            }
+            note("tx", byte);
+            ++sent;
+            if (!countData()) break;
+        }
+        complete = sent == tableBytes;
+        if (!complete && end_ == End::done) tag("stopped");
+    }
+    if (!complete) link_.discardInput();
+    if (end_ == End::hungUp) tag("hang up");
+    return end_;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The switch unit's side of the protocol, with the faults it can be told to make.
+#include <string>
+
+#include "paced_link.h"
+#include "unit_options.h"
+#include "unit_state.h"
+
+class UnitResponder {
+public:
+    // Silence from the program within an exchange for this long makes the unit give up on it.
+    static constexpr Nanos receiveTimeout = 4000LL * 1000000;
+    // Bytes that come sooner than this after an acknowledge are lost: the unit is not listening yet.
+    static constexpr Nanos listenDelay = 90LL * 1000000;
+
+    UnitResponder(PacedLink& link, const UnitOptions& options, UnitState& state);
+
+    enum class End { done, hungUp, stopped };
+    // Waits for a command byte and runs its exchange; `log` gets the exchange's bytes in hex.
+    End serveOne(std::string& log);
+
+private:
+    bool reply(AckPoint point);
+    int receiveData(uint8_t* out, int count);
+    bool countData();
+    void save();
+    void tag(const char* text);
+    void note(const char* direction, int byte);
+
+    PacedLink& link_;
+    const UnitOptions& options_;
+    UnitState& state_;
+    std::string* log_ = nullptr;
+    const char* lastDirection_ = nullptr;
+    bool groupOpen_ = false;
+    Nanos ackSent_ = 0;
+    int dataBytes_ = 0;
+    End end_ = End::done;
+};

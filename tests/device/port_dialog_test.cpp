@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "port_setting.h"
+#include "scripted_dialog_host.h"
+#include "serial_line.h"
+#include "test_files.h"
+#include "text.h"
+
+namespace {
+
+// The dialog's own cells out of a rendered or recorded screen.
+std::vector<std::u32string> region(const std::vector<std::string>& screen, int left, int top, int width, int height) {
+    std::vector<std::u32string> rows;
+    for (int y = top; y < top + height; ++y) rows.push_back(fromUtf8(screen[size_t(y)]).substr(size_t(left), size_t(width)));
+    return rows;
+}
+
+std::vector<std::string> fixtureLines(const std::string& name) {
+    std::ifstream in(std::string(ZEVLON7_SHARED_DIR) + "/fixtures/screens/" + name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TRadioButtons* radioOf(TDialog& d) {
+    for (TView* v : d.subviews)
+        if (auto* r = dynamic_cast<TRadioButtons*>(v)) return r;
+    return nullptr;
+}
+
+struct Pty {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    std::string device;
+    Pty() {
+        grantpt(master);
+        unlockpt(master);
+        device = ptsname(master);
+    }
+    ~Pty() { close(master); }
+};
+
+}  // namespace
+
+TEST(PortDialog, TwoPortsLookAsOnTheStartScreen) {
+    TDialog* dialog = portDialog(2);
+    std::vector<std::string> screen = renderLines(*dialog);
+    std::vector<std::string> fixture = fixtureLines("port-2.txt");
+    ASSERT_GE(fixture.size(), 25u);
+    // Drawn centred on the screen as on the desktop (rows 1 to 23): column 29, row 8.
+    EXPECT_EQ(region(screen, 29, 8, 22, 9), region(fixture, 29, 8, 22, 9));
+    TObject::destroy(dialog);
+}
+
+TEST(PortDialog, SizeAndItemsFollowThePortCount) {
+    for (int n = 2; n <= 7; ++n) {
+        TDialog* dialog = portDialog(n);
+        EXPECT_EQ(dialog->size.x, 22) << n;
+        EXPECT_EQ(dialog->size.y, n + 7) << n;
+        TRadioButtons* ports = radioOf(*dialog);
+        ASSERT_NE(ports, nullptr);
+        EXPECT_EQ(ports->strings.size(), size_t(std::min(n, 4))) << n;
+        EXPECT_EQ(ports->size.y, n);
+        EXPECT_EQ(dialog->current, ports);  // the list has the focus
+        EXPECT_EQ(dialog->flags, 0);
+        EXPECT_EQ(dialog->options & ofCentered, ofCentered);
+        TObject::destroy(dialog);
+    }
+    TDialog* four = portDialog(4);
+    std::vector<std::string> screen = renderLines(*four);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(screen[size_t(7 + 3 + i)].find("COM " + std::to_string(i + 1)), std::string::npos) << i;
+    TObject::destroy(four);
+}
+
+class ChoosePort : public testing::Test {
+protected:
+    ChoosePort() {
+        session.configPath = dir / "zevlon7.cfg";
+        session.showIndicator = [this](std::string_view t) { indicator = t; };
+    }
+    TempFolder dir;
+    PortSession session;
+    std::string indicator;
+    ScriptedDialogHost host;
+    SerialLine line;
+};
+
+TEST_F(ChoosePort, TheDialogPresetsTheCurrentPortAndOkTakesTheChoice) {
+    Pty com1, com2;
+    session.devices = {com1.device, com2.device};
+    session.portCount = 2;
+    session.portIndex = 1;
+    host.answers.push_back({cmOK, {0, 0}});
+    choosePort(session, host, line);
+    ASSERT_EQ(host.seen.size(), 1u);
+    EXPECT_EQ(host.seen[0].presetData, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(session.portIndex, 0);
+    EXPECT_EQ(session.portBase, 0x3F8);
+    EXPECT_EQ(indicator, "COM1");
+    EXPECT_EQ(readFile(session.configPath), "Soros port: COM1");
+    EXPECT_TRUE(line.isOpen());
+    EXPECT_EQ(line.devicePath(), com1.device);
+}
+
+TEST_F(ChoosePort, EscKeepsThePortAndStillRewritesTheFile) {
+    Pty com1, com2;
+    session.devices = {com1.device, com2.device};
+    session.portCount = 2;
+    session.portIndex = 1;
+    writeFile(session.configPath, "garbage");
+    host.answers.push_back({cmCancel, {0, 0}});
+    choosePort(session, host, line);
+    EXPECT_EQ(session.portIndex, 1);
+    EXPECT_EQ(indicator, "COM2");
+    EXPECT_EQ(readFile(session.configPath), "Soros port: COM2");
+    EXPECT_EQ(line.devicePath(), com2.device);
+}
+
+TEST_F(ChoosePort, OneOrNoPortTakesCom1WithoutAsking) {
+    for (int16_t count : {0, 1}) {
+        session.portCount = count;
+        session.portIndex = 2;
+        choosePort(session, host, line);
+        EXPECT_TRUE(host.seen.empty());
+        EXPECT_EQ(session.portIndex, 0);
+        EXPECT_EQ(indicator, "COM1");
+        EXPECT_EQ(readFile(session.configPath), "Soros port: COM1");
+        EXPECT_FALSE(line.isOpen());  // no device behind COM1: transfers fail with their message
+    }
+}
+
+TEST_F(ChoosePort, StartingWithoutAFileAsksAndRemembers) {
+    Pty com1, com2;
+    session.devices = {com1.device, com2.device};
+    session.portCount = 2;
+    ASSERT_EQ(readConfig(session, host), -10);
+    host.answers.push_back({cmOK, {1, 0}});
+    choosePort(session, host, line);
+    ASSERT_EQ(host.messages.size(), 1u);
+    ASSERT_EQ(host.seen.size(), 1u);
+    EXPECT_EQ(host.seen[0].presetData, (std::vector<uint8_t>{0, 0}));
+    EXPECT_NE(host.seen[0].screen[11].find("(•) COM 1"), std::string::npos);
+    EXPECT_EQ(readFile(session.configPath), "Soros port: COM2");
+
+    PortSession next;
+    next.configPath = session.configPath;
+    next.portCount = 2;
+    EXPECT_EQ(readConfig(next, host), 0);
+    EXPECT_EQ(next.portIndex, 1);
+}
+
+TEST_F(ChoosePort, APortBeyondTheCountIsPresetUnmarkedAndKeptOnOk) {
+    session.portCount = 2;
+    writeFile(session.configPath, "Soros port: COM3");
+    ASSERT_EQ(readConfig(session, host), -10);
+    host.answers.push_back({cmOK, {}});
+    choosePort(session, host, line);
+    ASSERT_EQ(host.seen.size(), 1u);
+    EXPECT_EQ(host.seen[0].presetData, (std::vector<uint8_t>{2, 0}));
+    EXPECT_NE(host.seen[0].screen[11].find("( ) COM 1"), std::string::npos);
+    EXPECT_NE(host.seen[0].screen[12].find("( ) COM 2"), std::string::npos);
+    EXPECT_EQ(session.portIndex, 2);
+    EXPECT_EQ(session.portBase, 0x3E8);
+    EXPECT_EQ(indicator, "COM3");
+    EXPECT_EQ(readFile(session.configPath), "Soros port: COM3");
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "port_list.h"
+#include "port_setting.h"
+#include "recording_host.h"
+#include "test_files.h"
+
+namespace {
+
+const ShownMessage missingFile{"\x03" "Allitsa be a soros portot !\n\x03 ", 0x401};
+const ShownMessage badPort{"\x03Hibás soros port a ZEVLON7.CFG file-ban!\n", 0x401};
+
+void addTty(const TempFolder& sys, const std::string& name, const char* type = nullptr) {
+    std::filesystem::create_directories(sys / name);
+    if (type) writeFile(sys / (name + "/type"), type);
+}
+
+}  // namespace
+
+TEST(PortList, RealUartsThenUsbThenAcmEachInNumericOrder) {
+    TempFolder sys;
+    addTty(sys, "ttyS0", "4\n");
+    addTty(sys, "ttyS1", "0\n");  // a slot without hardware
+    addTty(sys, "ttyS10", "4\n");
+    addTty(sys, "ttyS2", "4\n");
+    addTty(sys, "ttyS3");  // no type file: not a UART we know of
+    addTty(sys, "ttyACM0");
+    addTty(sys, "ttyUSB1");
+    addTty(sys, "ttyUSB0");
+    addTty(sys, "tty0");
+    addTty(sys, "ttySAC");
+    EXPECT_EQ(listSerialPorts(sys.path().string(), "/dev", nullptr),
+              (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB1",
+                                        "/dev/ttyACM0"}));
+}
+
+TEST(PortList, AtMostSevenPorts) {
+    TempFolder sys;
+    for (int i = 0; i < 5; ++i) addTty(sys, "ttyS" + std::to_string(i), "4");
+    for (int i = 0; i < 5; ++i) addTty(sys, "ttyUSB" + std::to_string(i));
+    std::vector<std::string> ports = listSerialPorts(sys.path().string(), "/d", nullptr);
+    ASSERT_EQ(ports.size(), 7u);
+    EXPECT_EQ(ports[6], "/d/ttyUSB1");
+}
+
+TEST(PortList, AMissingTreeHasNoPorts) {
+    EXPECT_TRUE(listSerialPorts("/nonexistent/sys/class/tty", "/dev", nullptr).empty());
+}
+
+TEST(PortList, TheVariableReplacesTheMachinesList) {
+    TempFolder sys;
+    addTty(sys, "ttyS0", "4");
+    const std::string root = sys.path().string();
+    EXPECT_EQ(listSerialPorts(root, "/dev", "/tmp/unit:/dev/ttyUSB3"),
+              (std::vector<std::string>{"/tmp/unit", "/dev/ttyUSB3"}));
+    EXPECT_EQ(listSerialPorts(root, "/dev", ":/tmp/b"), (std::vector<std::string>{"", "/tmp/b"}));
+    EXPECT_TRUE(listSerialPorts(root, "/dev", "").empty());
+    EXPECT_EQ(listSerialPorts(root, "/dev", "1:2:3:4:5:6:7:8:9").size(), 7u);
+}
+
+TEST(ApplyPort, SetsTheBaseAndShowsTheIndicator) {
+    const uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    for (int16_t i = 0; i < 4; ++i) {
+        PortSession s;
+        std::string shown;
+        s.showIndicator = [&](std::string_view t) { shown = t; };
+        s.portIndex = i;
+        applyPort(s);
+        EXPECT_EQ(s.portBase, bases[i]);
+        EXPECT_EQ(shown, "COM" + std::to_string(i + 1));
+    }
+}
+
+TEST(CurrentDevice, IsTheDeviceOfThePortOrNone) {
+    PortSession s;
+    s.devices = {"/dev/ttyS0", "/dev/ttyUSB0"};
+    s.portIndex = 1;
+    EXPECT_EQ(currentDevice(s), "/dev/ttyUSB0");
+    s.portIndex = 2;
+    EXPECT_EQ(currentDevice(s), "");
+}
+
+struct ConfigCase {
+    const char* name;
+    const char* content;  // nullptr: no file
+    size_t contentSize;
+    int16_t portCount;
+    int16_t result;
+    int16_t portIndex;  // starts at 1, to show when it is left alone
+    bool messageMissing, messageBad;
+    const char* indicator;
+};
+
+class ReadConfig : public testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ReadConfig, TakesOnlyAValidPortDigit) {
+    const ConfigCase& c = GetParam();
+    TempFolder dir;
+    PortSession s;
+    s.configPath = dir / "zevlon7.cfg";
+    s.portCount = c.portCount;
+    s.portIndex = 1;
+    std::string shown;
+    s.showIndicator = [&](std::string_view t) { shown = t; };
+    if (c.content) writeFile(s.configPath, std::string(c.content, c.contentSize));
+    RecordingHost host;
+    EXPECT_EQ(readConfig(s, host), c.result);
+    EXPECT_EQ(s.portIndex, c.portIndex);
+    std::vector<ShownMessage> expected;
+    if (c.messageMissing) expected.push_back(missingFile);
+    if (c.messageBad) expected.push_back(badPort);
+    EXPECT_EQ(host.messages, expected);
+    EXPECT_EQ(shown, c.indicator);
+    EXPECT_EQ(s.portBase, c.result == 0 ? portBaseOf(c.portIndex) : 0);
+}
+
+#define CFG(text) text, sizeof(text) - 1
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadConfig,
+    testing::Values(ConfigCase{"Missing", nullptr, 0, 2, -10, 1, true, false, ""},
+                    ConfigCase{"Com1", CFG("Soros port: COM1"), 2, 0, 0, false, false, "COM1"},
+                    ConfigCase{"Com4OfFour", CFG("Soros port: COM4"), 4, 0, 3, false, false, "COM4"},
+                    ConfigCase{"OtherTextBeforeTheDigit", CFG("               2"), 2, 0, 1, false, false, "COM2"},
+                    ConfigCase{"BytesAfterTheDigitIgnored", CFG("Soros port: COM2\r\nxyz"), 3, 0, 1, false, false,
+                               "COM2"},
+                    ConfigCase{"BeyondThePortCountIsKept", CFG("Soros port: COM3"), 2, -10, 2, false, true, ""},
+                    ConfigCase{"NoPortsAtAll", CFG("Soros port: COM1"), 0, -10, 0, false, true, ""},
+                    ConfigCase{"Zero", CFG("Soros port: COM0"), 2, -10, 1, false, true, ""},
+                    ConfigCase{"FiveOfFive", CFG("Soros port: COM5"), 5, -10, 1, false, true, ""},
+                    ConfigCase{"Short", CFG("Soros port: COM"), 4, -10, 1, false, true, ""},
+                    ConfigCase{"Empty", CFG(""), 4, -10, 1, false, true, ""},
+                    ConfigCase{"NulDigit", "Soros port: COM\0", 16, 4, -10, 1, false, true, ""}),
+    [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+#undef CFG
+
+TEST(WriteConfig, WritesExactlySixteenBytes) {
+    TempFolder dir;
+    PortSession s;
+    s.configPath = dir / "zevlon7.cfg";
+    writeFile(s.configPath, "an older and longer content of the file\r\n");
+    s.portIndex = 2;
+    writeConfig(s);
+    EXPECT_EQ(readFile(s.configPath), "Soros port: COM3");
+
+    PortSession again;
+    again.configPath = s.configPath;
+    again.portCount = 3;
+    RecordingHost host;
+    EXPECT_EQ(readConfig(again, host), 0);
+    EXPECT_EQ(again.portIndex, 2);
+}
+
+TEST(WriteConfig, AFailedWriteIsSilent) {
+    TempFolder dir;
+    PortSession s;
+    s.configPath = dir / "missing-folder/zevlon7.cfg";
+    s.portIndex = 1;
+    writeConfig(s);
+    EXPECT_FALSE(std::filesystem::exists(s.configPath));
+}
+
+TEST(MachinePortSession, TakesThePortsFromTheVariable) {
+    setenv("ZEVLON7_PORTS", "/tmp/unit-a:/tmp/unit-b:/tmp/unit-c", 1);
+    PortSession s = machinePortSession();
+    unsetenv("ZEVLON7_PORTS");
+    EXPECT_EQ(s.portCount, 3);
+    EXPECT_EQ(s.devices, (std::vector<std::string>{"/tmp/unit-a", "/tmp/unit-b", "/tmp/unit-c"}));
+    EXPECT_EQ(s.portIndex, 0);
+    EXPECT_EQ(s.configPath, "zevlon7.cfg");
+}

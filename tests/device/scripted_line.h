@@ -1,0 +1,37 @@
+#pragma once
+// A unit line that plays the unit's replies from a script and records everything done on it.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "unit_line.h"
+
+class ScriptedLine : public UnitLine {
+public:
+    // One entry per call, in order: "flush", "send XX", "receive", "pause N".
+    std::vector<std::string> calls;
+    std::vector<uint8_t> sent;
+    std::deque<uint16_t> replies;  // what receiveByte returns in turn; rxTimeout once they run out
+    std::deque<uint16_t> stale;    // bytes waiting before the exchange; flushInput discards them
+
+    void flushInput() override {
+        calls.push_back("flush");
+        stale.clear();
+    }
+    uint16_t sendByte(uint16_t value) override {
+        char text[16];
+        snprintf(text, sizeof text, "send %02X", value & 0xFF);
+        calls.push_back(text);
+        sent.push_back(uint8_t(value & 0xFF));
+        return 0;
+    }
+    uint16_t receiveByte() override {
+        calls.push_back("receive");
+        std::deque<uint16_t>& from = stale.empty() ? replies : stale;
+        if (from.empty()) return rxTimeout;
+        uint16_t b = from.front();
+        from.pop_front();
+        return b;
+    }
+    void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
+};

@@ -1,0 +1,197 @@
+#include "file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "program_file.h"
+#include "recording_host.h"
+#include "temp_dir.h"
+
+namespace {
+
+const ShownMessage loadError{"\003Betöltés hiba!", 0x401};
+const ShownMessage notProgramFile{"\003Nem megfelelö file !", 0x401};
+const ShownMessage saveError{"\003Mentés hiba !", 0x401};
+
+// File dialogs that hold a scripted name and count how many are still alive.
+class ScriptedFiles : public FileDialogFactory {
+public:
+    struct Dialog : TDialog {
+        Dialog(std::string_view title, int& alive) : TDialog(TRect(0, 0, 66, 19), title), alive(alive) { ++alive; }
+        ~Dialog() override { --alive; }
+        int& alive;
+    };
+
+    TDialog* fileDialog(std::string_view title) override { return new Dialog(title, alive); }
+    std::string fileName(TDialog&) override { return answer; }
+
+    std::string answer;
+    int alive = 0;
+};
+
+class FileCommands : public testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(files.alive, 0) << "a file dialog was not destroyed"; }
+
+    void SetUp() override {
+        session.programs[4].relays.setText("7");
+        session.programs[4].relays.number = 7;
+        session.programsModified = true;
+    }
+
+    TempDir dir;
+    ProgramSession session;
+    RecordingHost host;
+    ScriptedFiles files;
+    const std::string oldBytes = "old contents, kept byte for byte\r\n";
+};
+
+TEST_F(FileCommands, SaveThenLoadGivesTheTableBackAndClearsTheFlag) {
+    files.answer = dir.file("a.dat");
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_FALSE(session.programsModified);
+    EXPECT_EQ(readBytes(files.answer), formatProgramFile(session.programs));
+
+    ProgramSession other;
+    other.programsModified = true;
+    EXPECT_TRUE(loadProgramFile(other, host, files));
+    EXPECT_FALSE(other.programsModified);
+    EXPECT_EQ(formatProgramFile(other.programs), formatProgramFile(session.programs));
+    EXPECT_EQ(other.programs[4].relays.number, 7);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.viewTitles, (std::vector<std::string>{"File mentés", "File betöltés"}));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.dat"});
+}
+
+TEST_F(FileCommands, CancelledDialogsShowNothingAndChangeNothing) {
+    std::string before = formatProgramFile(session.programs);
+    files.answer = dir.file("never.dat");
+    writeBytes(files.answer, formatProgramFile(ProgramSession().programs));
+    host.viewResults = {cmCancel, cmCancel};
+    EXPECT_FALSE(loadProgramFile(session, host, files));
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::cancelled);
+    EXPECT_TRUE(session.programsModified);
+    EXPECT_EQ(formatProgramFile(session.programs), before);
+    EXPECT_EQ(readBytes(files.answer), formatProgramFile(ProgramSession().programs));
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(FileCommands, LoadFailuresNameTheirCauseAndKeepTableAndFlag) {
+    writeBytes(dir.file("wrong.dat"), "kavrenostTarvesz\r\n" + std::string(200, '1'));
+    writeBytes(dir.file("long.dat"), "KavrenostTarvesz\r\n12 00 12 00 0 0 0 0 0 01 n\r\n123 00");
+    const struct {
+        std::string name;
+        ShownMessage message;
+    } cases[] = {
+        {dir.file("missing.dat"), loadError},
+        {dir.path().string(), loadError},
+        {dir.file("wrong.dat"), notProgramFile},
+        {dir.file("long.dat"), notProgramFile},
+    };
+    std::string before = formatProgramFile(session.programs);
+    for (const auto& c : cases) {
+        host.messages.clear();
+        files.answer = c.name;
+        EXPECT_FALSE(loadProgramFile(session, host, files)) << c.name;
+        EXPECT_EQ(host.messages, std::vector<ShownMessage>{c.message}) << c.name;
+        EXPECT_TRUE(session.programsModified);
+        EXPECT_EQ(formatProgramFile(session.programs), before) << c.name;
+    }
+}
+
+TEST_F(FileCommands, SaveReplacesAnExistingFileKeepingItsPermissions) {
+    files.answer = dir.file("keep.dat");
+    writeBytes(files.answer, oldBytes);
+    ASSERT_EQ(chmod(files.answer.c_str(), 0640), 0);
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_EQ(readBytes(files.answer), formatProgramFile(session.programs));
+    struct stat st;
+    ASSERT_EQ(stat(files.answer.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.dat"});
+}
+
+TEST_F(FileCommands, SaveWritesThroughASymlinkToTheFileItNames) {
+    std::filesystem::create_directory(dir.path() / "real");
+    writeBytes(dir.file("real/target.dat"), oldBytes);
+    std::filesystem::create_symlink("real/target.dat", dir.path() / "link.dat");
+    std::filesystem::create_symlink(dir.path() / "nowhere.dat", dir.path() / "dangling.dat");
+
+    files.answer = dir.file("link.dat");
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.dat"));
+    EXPECT_EQ(readBytes(dir.file("real/target.dat")), formatProgramFile(session.programs));
+
+    files.answer = dir.file("dangling.dat");
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling.dat"));
+    EXPECT_EQ(readBytes(dir.file("nowhere.dat")), formatProgramFile(session.programs));
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// Runs a save in a child process (for limits and identities that must not touch the test runner)
+// and tells whether it failed the way it should: failed outcome, the message, the flag kept.
+bool saveFailsInChild(ProgramSession& session, const std::string& path, void (*prepare)()) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        prepare();
+        RecordingHost host;
+        ScriptedFiles files;
+        files.answer = path;
+        bool ok = saveProgramFile(session, host, files) == SaveOutcome::failed && session.programsModified &&
+                  host.messages == std::vector<ShownMessage>{saveError};
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FileCommands, AWriteCutShortByAFileSizeLimitLeavesTheOldFile) {
+    files.answer = dir.file("limited.dat");
+    writeBytes(files.answer, oldBytes);
+    EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }));
+    EXPECT_EQ(readBytes(files.answer), oldBytes);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"limited.dat"});
+}
+
+TEST_F(FileCommands, AReadOnlyDirectoryLeavesTheOldFile) {
+    files.answer = dir.file("ro.dat");
+    writeBytes(files.answer, oldBytes);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    // Permissions do not bind the superuser; the child gives up that identity first.
+    EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    }));
+    chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(readBytes(files.answer), oldBytes);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"ro.dat"});
+}
+
+TEST_F(FileCommands, AFullDeviceIsASaveFailure) {
+    files.answer = "/dev/full";
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::failed);
+    EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError});
+    EXPECT_TRUE(session.programsModified);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(FileCommands, ANameInAMissingDirectoryIsASaveFailure) {
+    files.answer = dir.file("no/such.dat");
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::failed);
+    EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError});
+    EXPECT_TRUE(session.programsModified);
+}
+
+}  // namespace

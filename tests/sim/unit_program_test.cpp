@@ -1,0 +1,77 @@
+// The simulated unit as a program: its command line, its link, and a unit that is not yet listening.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "serial_line.h"
+#include "unit_process.h"
+#include "unit_protocol.h"
+
+namespace {
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zv-sim-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+std::string runForOutput(const std::string& args, int& status) {
+    std::string command = std::string(ZEVLON7_UNIT) + " " + args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    status = WEXITSTATUS(pclose(p));
+    return out;
+}
+
+}  // namespace
+
+TEST(UnitProgram, HelpListsEveryOption) {
+    int status = -1;
+    std::string help = runForOutput("--help", status);
+    EXPECT_EQ(status, 0);
+    for (const char* option : {"--link", "--state", "--no-pacing", "--silent", "--wrong", "--wrong-byte", "--late",
+                               "--stop-after", "--hangup-after"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    runForOutput("--silent nowhere", status);
+    EXPECT_EQ(status, 2);
+}
+
+TEST(UnitProgram, TheLinkLeadsToTheDeviceUntilTheUnitStops) {
+    TempFolder dir;
+    std::string link = (dir.path / "com1").string();
+    UnitProcess unit({"--no-pacing", "--state", (dir.path / "s").string(), "--link", link});
+    ASSERT_FALSE(unit.device().empty());
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), unit.device());
+
+    SerialLine line;
+    line.initLine(link);
+    line.flushInput();
+    line.sendByte(dcSetClock);
+    EXPECT_EQ(line.receiveByte(), dcAck);
+    line.releaseLine();
+
+    EXPECT_EQ(unit.stop(), 0);
+    struct stat st;
+    EXPECT_NE(lstat(link.c_str(), &st), 0);
+}
+
+TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
+    TempFolder dir;
+    UnitProcess unit({"--no-pacing", "--state", (dir.path / "s").string()});
+    SerialLine line;
+    line.initLine(unit.device());
+    line.flushInput();
+    line.sendByte(dcSetClock);
+    ASSERT_EQ(line.receiveByte(), dcAck);
+    for (uint16_t b : {1, 2, 3, 4, 5}) line.sendByte(b);
+    EXPECT_EQ(line.receiveByte(), rxTimeout);
+    EXPECT_EQ(unit.nextLine(2000), "clock rx ED | tx 37 | lost 01 02 03 04 05 | gave up");
+    line.releaseLine();
+    EXPECT_EQ(unit.stop(), 0);
+}
