@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "help_about.h"
+#include "render.h"
+#include "text.h"
+#include "timer_app.h"
+
+namespace {
+
+const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
+
+// A terminal that plays keys and keeps the screen of each read.
+class ScriptTerminal : public TTerminal {
+public:
+    std::deque<ushort> keys;
+    std::vector<TScreenBuffer> screens;  // the screen shown when each key was read
+    std::vector<int> helpFlags;          // helpInUse when each key was read
+    std::vector<size_t> appViews;        // views in the application itself then
+    int overrun = 0;
+    TScreenBuffer shown{80, 25};
+
+    TPoint screenSize() const override { return {80, 25}; }
+    bool hasColors() const override { return true; }
+    void flush(const TScreenBuffer& buffer) override { shown = buffer; }
+    void readEvent(TEvent& event) override {
+        screens.push_back(shown);
+        helpFlags.push_back(helpInUse);
+        appViews.push_back(TProgram::application->subviews.size());
+        event = TEvent{};
+        event.what = evKeyDown;
+        if (keys.empty()) {
+            // Out of script: close whatever is open rather than hang.
+            ++overrun;
+            event.keyDown.keyCode = kbEsc;
+            return;
+        }
+        event.keyDown.keyCode = keys.front();
+        keys.pop_front();
+    }
+};
+
+class RecordingHost : public DialogHost {
+public:
+    std::vector<std::pair<std::string, uint16_t>> messages;
+    uint16_t executeDialog(TDialog*, void*) override { return cmCancel; }
+    uint16_t execView(TDialog*) override { return cmCancel; }
+    void messageBox(std::string_view text, uint16_t options) override { messages.emplace_back(text, options); }
+};
+
+std::string rowAt(const TScreenBuffer& screen, int x, int y, int width) {
+    std::u32string s;
+    for (int k = 0; k < width; ++k) s += screen.at(x + k, y).ch;
+    return toUtf8(s);
+}
+
+struct App {
+    ScriptTerminal terminal;
+    AppState state;
+    RecordingHost host;
+    TTimerApp app{terminal, state, host};
+};
+
+TEvent helpCommand() {
+    TEvent e;
+    e.what = evCommand;
+    e.message.command = cmHelp;
+    return e;
+}
+
+}  // namespace
+
+TEST(ShowHelp, OpensTheHelpWindowOnTheWholeScreenAndClearsTheEvent) {
+    App a;
+    a.terminal.keys = {kbF1, kbTab, kbEnter, kbEsc};
+    const size_t views = a.app.subviews.size();
+    TEvent event = helpCommand();
+    showHelp(event, a.host, fixtures + "rich.utf8.hlp");
+
+    EXPECT_EQ(event.what, evNothing);
+    EXPECT_EQ(helpInUse, 0);
+    EXPECT_TRUE(a.host.messages.empty());
+    EXPECT_EQ(a.terminal.overrun, 0);
+    EXPECT_EQ(a.app.subviews.size(), views);
+    EXPECT_EQ(a.terminal.helpFlags, (std::vector<int>{1, 1, 1, 1}));
+    // Run on the application itself, not on the desktop.
+    EXPECT_EQ(a.terminal.appViews, (std::vector<size_t>(4, views + 1)));
+
+    // Centred on the whole screen, in front of the desktop, menu bar and status line left as they were.
+    const TScreenBuffer& first = a.terminal.screens[0];
+    EXPECT_EQ(rowAt(first, 37, 3, 6), " Help ");
+    EXPECT_EQ(rowAt(first, 17, 4, 16), " Tartalomjegyzék");
+    EXPECT_EQ(first.at(17, 4).attr, 0x30);   // colours from the application palette
+    EXPECT_EQ(first.at(15, 3).attr, 0x3F);
+    EXPECT_EQ(first.at(34, 7).attr, 0x1E);
+    EXPECT_EQ(rowAt(first, 1, 22, 15), makerMark);
+    EXPECT_EQ(rowAt(first, 0, 24, 11), " F1-Segítö ");
+    // F1 inside the window changes nothing; Tab then Enter opened "Névjegy".
+    EXPECT_EQ(rowAt(a.terminal.screens[2], 17, 4, 8), " Tartalo");
+    EXPECT_EQ(rowAt(a.terminal.screens[3], 17, 4, 8), " Névjegy");
+}
+
+TEST(ShowHelp, FileThatDoesNotOpenGivesTheErrorAndLeavesTheEvent) {
+    App a;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TEvent event = helpCommand();
+        showHelp(event, a.host, fixtures + "no-such-file.hlp");
+        EXPECT_EQ(event.what, evCommand);
+        EXPECT_EQ(event.message.command, cmHelp);
+        EXPECT_EQ(helpInUse, 0);
+    }
+    // Each help command tries again.
+    ASSERT_EQ(a.host.messages.size(), 2u);
+    EXPECT_EQ(a.host.messages[0].first, "Nem nyitható meg az zevlon7.hlp !");
+    EXPECT_EQ(a.host.messages[0].second, 0x401);
+    EXPECT_TRUE(a.terminal.screens.empty());
+}
+
+TEST(About, BoxHasEveryLineInItsRectangle) {
+    App a;
+    TDialog* d = aboutDialog(makerMark);
+    EXPECT_EQ(toUtf8(d->title), "About");
+    EXPECT_EQ(d->size.x, 39);
+    EXPECT_EQ(d->size.y, 18);
+    EXPECT_EQ(d->flags & (wfMove | wfClose), 0);
+
+    const TRect rects[] = {{11, 2, 30, 3}, {16, 4, 30, 5},  {8, 5, 38, 6},   {9, 7, 30, 8},   {17, 8, 30, 9},
+                           {7, 10, 35, 11}, {7, 11, 35, 12}, {6, 12, 36, 13}, {6, 13, 36, 14}};
+    ASSERT_EQ(d->subviews.size(), 11u);  // the frame, nine lines, the button
+    for (size_t k = 0; k < 9; ++k) {
+        auto* text = dynamic_cast<TStaticText*>(d->subviews[k + 1]);
+        ASSERT_TRUE(text) << k;
+        const TRect r = text->getBounds();
+        EXPECT_EQ(r.a.x, rects[k].a.x) << k;
+        EXPECT_EQ(r.a.y, rects[k].a.y) << k;
+        EXPECT_EQ(r.b.x, rects[k].b.x) << k;
+        EXPECT_EQ(r.b.y, rects[k].b.y) << k;
+        EXPECT_LE(int(text->text().size()), r.b.x - r.a.x) << k;
+        EXPECT_EQ(text->text().find(U'\n'), std::u32string::npos) << k;
+        EXPECT_NE(text->text().find(U'\x03'), 0u) << k;
+    }
+    auto* ok = dynamic_cast<TButton*>(d->subviews[10]);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(toUtf8(ok->title), "O~K~");
+    EXPECT_EQ(ok->command, cmOK);
+    EXPECT_EQ(ok->flags, bfDefault);
+    EXPECT_EQ(d->current, ok);
+
+    a.app.deskTop->insert(d);
+    const TScreenBuffer screen = renderView(*d);
+    // Centred on the desktop: rows 3 to 20, columns 20 to 58.
+    EXPECT_EQ(rowAt(screen, 20, 3, 39), toUtf8(U"╔" + std::u32string(15, U'═') + U" About " + std::u32string(15, U'═') + U"╗"));
+    // Each line from the left edge of its rectangle (screen column 20 + left, row 3 + top).
+    const std::tuple<int, int, std::string> lines[] = {
+        {31, 5, makerMark},
+        {36, 7, "ZEVLON7"},
+        {28, 8, "Kapcsolóóra programozó"},
+        {29, 10, "Verzió: " ZEVLON7_VERSION},
+        {27, 13, "Súgó: zevlon7.hlp"},
+        {27, 14, "Soros port: zevlon7.cfg"},
+        {26, 15, "mindkettö a munkakönyvtárban"},
+    };
+    for (const auto& [column, row, text] : lines)
+        EXPECT_EQ(rowAt(screen, column, row, int(fromUtf8(text).size())), text) << row;
+    for (int row : {4, 6, 9, 12, 17})
+        EXPECT_EQ(rowAt(screen, 21, row, 37), std::string(37, ' ')) << row;
+    // Rows 1, 3, 6, 9 and 14 of the box hold no control.
+    for (TView* v : d->subviews) {
+        if (v == d->frame) continue;
+        for (int row : {1, 3, 6, 9, 14})
+            EXPECT_FALSE(v->getBounds().a.y <= row && row < v->getBounds().b.y) << row;
+    }
+    EXPECT_EQ(rowAt(screen, 36, 18, 8), "  OK    ");  // the title from column 7 of the button
+    a.app.deskTop->remove(d);
+    TObject::destroy(d);
+}
+
+TEST(About, RunsOnTheDesktopUntilClosedAndChangesNothing) {
+    App a;
+    for (ushort closing : {kbEnter, kbEsc}) {
+        a.terminal.keys = {closing};
+        a.terminal.screens.clear();
+        const size_t views = a.app.deskTop->subviews.size();
+        a.terminal.appViews.clear();
+        showAbout(makerMark);
+        // On the desktop, not on the application.
+        EXPECT_EQ(a.terminal.appViews, (std::vector<size_t>{a.app.subviews.size()}));
+        EXPECT_EQ(a.terminal.overrun, 0);
+        EXPECT_EQ(a.app.deskTop->subviews.size(), views);
+        EXPECT_EQ(a.state.programsModified, 0);
+        ASSERT_EQ(a.terminal.screens.size(), 1u);
+        EXPECT_EQ(rowAt(a.terminal.screens[0], 31, 5, 15), makerMark);
+    }
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "help_file.h"
+
+namespace {
+
+const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+THelpFile fromBytes(const std::string& bytes)
+{
+    return THelpFile(std::make_unique<std::istringstream>(bytes));
+}
+
+void putInt32(std::string& file, size_t at, int32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        file[at + k] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * k));
+}
+
+bool sameText(const THelpTopic& a, const THelpTopic& b)
+{
+    if (a.paragraphs().size() != b.paragraphs().size())
+        return false;
+    for (size_t k = 0; k < a.paragraphs().size(); ++k)
+        if (a.paragraphs()[k].text != b.paragraphs()[k].text || a.paragraphs()[k].wrap != b.paragraphs()[k].wrap)
+            return false;
+    return true;
+}
+
+bool isMissing(const THelpTopic& topic)
+{
+    return sameText(topic, *THelpTopic::missing());
+}
+
+// rich.utf8.hlp: topic 0 at 12, its paragraph count at 25, its first
+// paragraph size at 29, its reference count at 0x246 and first target at
+// 0x24A, its closing bracket at 0x25C; the index at 0x3CC, slots from 0x3DB.
+constexpr size_t richIndex = 0x3CC;
+constexpr size_t richSlots = richIndex + 15;
+
+} // namespace
+
+TEST(HelpFile, ReadsBothFieldWidthsAndEncodings)
+{
+    for (const char* name : {"minimal.utf8.hlp", "minimal.cp437.hlp", "rich.utf8.hlp", "demo16.hlp"}) {
+        THelpFile help(std::make_unique<std::ifstream>(fixtures + name, std::ios::binary));
+        EXPECT_TRUE(help.opened()) << name;
+        EXPECT_TRUE(help.valid()) << name;
+        EXPECT_TRUE(help.readTopic(0)) << name;
+    }
+    THelpFile utf8(std::make_unique<std::ifstream>(fixtures + "minimal.utf8.hlp", std::ios::binary));
+    THelpFile cp437(std::make_unique<std::ifstream>(fixtures + "minimal.cp437.hlp", std::ios::binary));
+    auto a = utf8.getTopic(0), b = cp437.getTopic(0);
+    a->setWidth(46), b->setWidth(46);
+    ASSERT_EQ(a->numLines(), b->numLines());
+    for (int i = 0; i < a->numLines(); ++i)
+        EXPECT_EQ(a->getLine(i), b->getLine(i)) << i;
+}
+
+TEST(HelpFile, SixteenBitDemoFileHasAllItsTopics)
+{
+    THelpFile help(std::make_unique<std::ifstream>(fixtures + "demo16.hlp", std::ios::binary));
+    ASSERT_TRUE(help.valid());
+    EXPECT_EQ(help.indexSize(), 40);
+    int topics = 0;
+    for (int context = 0; context < help.indexSize(); ++context) {
+        if (context == 1) {
+            EXPECT_FALSE(help.readTopic(context));
+            continue;
+        }
+        auto topic = help.readTopic(context);
+        ASSERT_TRUE(topic) << context;
+        EXPECT_FALSE(topic->paragraphs().empty()) << context;
+        topic->setWidth(46);
+        for (int r = 0; r < topic->numRefs(); ++r) {
+            EXPECT_TRUE(topic->refSpot(r)) << context;
+            EXPECT_GE(topic->crossRef(r).target, 0) << context;
+            EXPECT_LT(topic->crossRef(r).target, help.indexSize()) << context;
+        }
+        ++topics;
+    }
+    EXPECT_EQ(topics, 39);
+}
+
+TEST(HelpFile, LookupOutsideTheIndexIsTheMissingTopic)
+{
+    THelpFile help(std::make_unique<std::ifstream>(fixtures + "rich.utf8.hlp", std::ios::binary));
+    for (int context : {-1, -100, 3, 9, 10, 100000}) {
+        EXPECT_FALSE(help.readTopic(context)) << context;
+        EXPECT_TRUE(isMissing(*help.getTopic(context))) << context;
+    }
+}
+
+TEST(HelpFile, StreamThatDidNotOpenAndForeignFiles)
+{
+    THelpFile absent(std::make_unique<std::ifstream>(fixtures + "no-such-file.hlp", std::ios::binary));
+    EXPECT_FALSE(absent.opened());
+    EXPECT_TRUE(isMissing(*absent.getTopic(0)));
+
+    for (const std::string& bytes : {std::string(), std::string("FBHF"), std::string("FBHF\0\0\0\0\x0c\0\0", 11),
+                                     std::string("not a help file at all")}) {
+        THelpFile foreign = fromBytes(bytes);
+        EXPECT_TRUE(foreign.opened());
+        EXPECT_FALSE(foreign.valid());
+        EXPECT_TRUE(isMissing(*foreign.getTopic(0)));
+    }
+}
+
+TEST(HelpFile, DamagedTopicsAndIndexEndInTheMissingTopic)
+{
+    const std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    struct Case {
+        const char* name;
+        size_t at;
+        int32_t value;
+        bool indexLost;
+    };
+    const Case cases[] = {
+        {"huge paragraph count", 25, 0x7FFFFFFF, false},
+        {"negative paragraph count", 25, -1, false},
+        {"paragraph size past the end", 29, 0x7FFFFFFF, false},
+        {"huge reference count", 0x246, 1000, false},
+        {"negative reference count", 0x246, -7, false},
+        {"slot past the end", richSlots, 0x7FFFFFF0, false},
+        {"negative slot", richSlots, -5, false},
+        {"slot zero", richSlots, 0, false},
+        {"slot at the index itself", richSlots, static_cast<int32_t>(richIndex), false},
+        {"slot inside a topic", richSlots, 40, false},
+        {"index count past the end", richIndex + 13, 0x7FFF, true},
+        {"index offset past the end", 8, 0x7FFFFFFF, true},
+        {"negative index offset", 8, -1, true},
+        {"index offset at a topic", 8, 12, true},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = rich;
+        putInt32(damaged, c.at, c.value);
+        THelpFile help = fromBytes(damaged);
+        EXPECT_EQ(help.valid(), !c.indexLost) << c.name;
+        EXPECT_FALSE(help.readTopic(0)) << c.name;
+        EXPECT_TRUE(isMissing(*help.getTopic(0))) << c.name;
+        // Damage to topic 0 leaves the others readable.
+        EXPECT_EQ(static_cast<bool>(help.readTopic(1)), !c.indexLost) << c.name;
+    }
+
+    // A lost closing bracket, and an object tag other than "object follows"
+    // (a back reference would point at an object never read).
+    for (const auto& [at, byte] : {std::pair<size_t, char>{0x25C, 'x'}, {12, '\x01'}, {12, '\x00'}, {14, '\x09'}}) {
+        std::string damaged = rich;
+        damaged[at] = byte;
+        THelpFile help = fromBytes(damaged);
+        EXPECT_FALSE(help.readTopic(0)) << at;
+        EXPECT_TRUE(help.readTopic(1)) << at;
+    }
+
+    // A 16-bit file whose first paragraph count is damaged.
+    std::string demo = readFile(fixtures + "demo16.hlp");
+    demo[25] = demo[26] = '\xFF';
+    THelpFile help = fromBytes(demo);
+    EXPECT_FALSE(help.readTopic(0));
+    EXPECT_TRUE(help.readTopic(2));
+}
+
+TEST(HelpFile, NegativeReferenceTargetLeadsToTheMissingTopic)
+{
+    std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    putInt32(rich, 0x24A, -1);
+    THelpFile help = fromBytes(rich);
+    auto topic = help.readTopic(0);
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(topic->crossRef(0).target, -1);
+    EXPECT_TRUE(isMissing(*help.getTopic(topic->crossRef(0).target)));
+}
+
+TEST(HelpFile, TruncatedAtEveryByteGivesTheTopicOrTheMissingText)
+{
+    for (const char* name : {"rich.utf8.hlp", "demo16.hlp", "minimal.cp437.hlp"}) {
+        const std::string whole = readFile(fixtures + name);
+        THelpFile full = fromBytes(whole);
+        for (size_t size = 0; size < whole.size(); ++size) {
+            THelpFile cut = fromBytes(whole.substr(0, size));
+            for (int context = -1; context <= full.indexSize(); ++context) {
+                auto topic = cut.getTopic(context);
+                ASSERT_TRUE(topic);
+                if (!isMissing(*topic)) {
+                    auto expected = full.readTopic(context);
+                    ASSERT_TRUE(expected) << name << " at " << size;
+                    ASSERT_TRUE(sameText(*topic, *expected)) << name << " at " << size;
+                }
+            }
+        }
+    }
+}
+
+TEST(HelpFile, EveryByteOverwrittenNeverBreaksTheReader)
+{
+    const std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    for (size_t at = 0; at < rich.size(); ++at) {
+        for (char byte : {'\x00', '\xFF', '\x7F'}) {
+            std::string damaged = rich;
+            damaged[at] = byte;
+            THelpFile help = fromBytes(damaged);
+            for (int context = -1; context <= 10; ++context) {
+                auto topic = help.getTopic(context);
+                ASSERT_TRUE(topic);
+                topic->setWidth(46);
+                for (int r = 0; r < topic->numRefs(); ++r)
+                    topic->refSpot(r);
+            }
+        }
+    }
+}

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "help_window.h"
+#include "program.h"
+#include "render.h"
+#include "text.h"
+
+namespace {
+
+const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
+
+// The screen with the application palette, help colours included.
+class Screen : public TGroup {
+public:
+    Screen() : TGroup(TRect(0, 0, 80, 25)) {}
+    TPalette getPalette() const override {
+        static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
+        return TProgram::standardPalette(apColor) + TPalette(help, 8);
+    }
+};
+
+std::unique_ptr<THelpFile> fixture(const char* name) {
+    return std::make_unique<THelpFile>(std::make_unique<std::ifstream>(fixtures + name, std::ios::binary));
+}
+
+void putInt(std::string& out, uint32_t v, int width) {
+    for (int k = 0; k < width; ++k) out += char(v >> (8 * k));
+}
+
+// A help file with one verbatim paragraph under context 0 and the given references.
+std::unique_ptr<THelpFile> singleTopic(const std::string& text, const std::vector<HelpCrossRef>& refs) {
+    std::string file = "FBHF" + std::string(8, '\0');
+    file += std::string("\x02[\x0aTHelpTopic", 13);
+    putInt(file, 1, 4);
+    putInt(file, uint32_t(text.size()), 2);
+    putInt(file, 0, 4);
+    file += text;
+    putInt(file, uint32_t(refs.size()), 4);
+    for (const HelpCrossRef& r : refs) {
+        putInt(file, uint32_t(r.target), 4);
+        putInt(file, uint32_t(r.offset), 4);
+        putInt(file, uint32_t(r.length), 1);
+    }
+    file += ']';
+    const size_t index = file.size();
+    file += std::string("\x02[\x0aTHelpIndex", 13);
+    putInt(file, 10, 2);
+    putInt(file, 12, 4);
+    for (int k = 1; k < 10; ++k) putInt(file, uint32_t(-1), 4);
+    file += ']';
+    file.replace(8, 4, std::string{char(index), char(index >> 8), 0, 0});
+    return std::make_unique<THelpFile>(std::make_unique<std::istringstream>(file));
+}
+
+TEvent key(ushort code) {
+    TEvent e;
+    e.what = evKeyDown;
+    e.keyDown.keyCode = code;
+    return e;
+}
+
+// The 50 cells of the window's row `y` (window coordinates) as text.
+std::string windowRow(const TScreenBuffer& screen, int y) {
+    std::u32string s;
+    for (int x = 15; x < 65; ++x) s += screen.at(x, 3 + y).ch;
+    return toUtf8(s);
+}
+
+std::u32string repeat(char32_t c, int n) { return std::u32string(n, c); }
+
+std::u32string padded(const std::string& utf8, int width) {
+    std::u32string s = fromUtf8(utf8);
+    s.resize(width, U' ');
+    return s;
+}
+
+struct Fixture {
+    Screen screen;
+    THelpWindow* window;
+    explicit Fixture(std::unique_ptr<THelpFile> file, int context = 0) {
+        window = new THelpWindow(std::move(file), context);
+        screen.insert(window);
+    }
+    TScreenBuffer draw() { return renderView(*window); }
+    void press(ushort code) {
+        TEvent e = key(code);
+        window->handleEvent(e);
+    }
+    uchar attrAtText(int column, int line) { return draw().at(15 + 2 + column, 3 + 1 + line).attr; }
+};
+
+}  // namespace
+
+TEST(HelpWindow, DrawsTheTopicInTheCentredFramedWindow) {
+    Fixture f(fixture("rich.utf8.hlp"));
+    EXPECT_EQ(f.window->getBounds().a.x, 15);
+    EXPECT_EQ(f.window->getBounds().a.y, 3);
+    EXPECT_EQ(f.window->size.x, 50);
+    EXPECT_EQ(f.window->size.y, 18);
+    const TScreenBuffer screen = f.draw();
+
+    const std::u32string top =
+        U"╔═[■]" + repeat(U'═', 17) + U" Help " + repeat(U'═', 17) + U"[↑]═╗";
+    EXPECT_EQ(windowRow(screen, 0), toUtf8(top));
+
+    std::ifstream expected(fixtures + "rich.utf8.context0.txt");
+    std::string line;
+    for (int y = 1; y <= 16; ++y) {
+        if (!std::getline(expected, line)) line.clear();
+        const char32_t bar = y == 1 ? U'▲' : y == 16 ? U'▼' : U'▓';
+        EXPECT_EQ(windowRow(screen, y), toUtf8(U"║ " + padded(line, 46) + U" " + bar)) << y;
+    }
+    // The long verbatim line can be scrolled to sideways.
+    EXPECT_EQ(windowRow(screen, 17), toUtf8(U"└─◄■" + repeat(U'▒', 43) + U"►─┘"));
+
+    EXPECT_EQ(screen.at(15, 3).attr, 0x3F);      // active frame
+    EXPECT_EQ(screen.at(18, 3).attr, 0x3A);      // close icon
+    EXPECT_EQ(screen.at(16, 4).attr, 0x3F);      // blank column beside the text
+    EXPECT_EQ(screen.at(17, 4).attr, 0x30);      // text
+    EXPECT_EQ(screen.at(64, 5).attr, 0x13);      // vertical bar
+    EXPECT_EQ(screen.at(30, 20).attr, 0x13);     // horizontal bar
+    EXPECT_EQ(f.attrAtText(17, 3), 0x1E);        // "Beállítások", selected
+    EXPECT_EQ(f.attrAtText(27, 3), 0x1E);
+    EXPECT_EQ(f.attrAtText(28, 3), 0x30);
+    EXPECT_EQ(f.attrAtText(34, 3), 0x3E);        // "Névjegy"
+}
+
+TEST(HelpWindow, TabSelectsReferencesAndEnterFollowsThem) {
+    Fixture f(fixture("rich.utf8.hlp"));
+    EXPECT_EQ(f.window->viewer->selected(), 0);
+    f.press(kbTab);
+    EXPECT_EQ(f.window->viewer->selected(), 1);
+    EXPECT_EQ(f.attrAtText(17, 3), 0x3E);
+    EXPECT_EQ(f.attrAtText(34, 3), 0x1E);
+    f.press(kbTab);  // wraps round
+    EXPECT_EQ(f.window->viewer->selected(), 0);
+    f.press(kbShiftTab);
+    EXPECT_EQ(f.window->viewer->selected(), 1);
+    f.press(kbEnter);
+    EXPECT_EQ(windowRow(f.draw(), 1), toUtf8(U"║ " + padded(" Névjegy", 46) + U" ▲"));
+    EXPECT_EQ(f.window->viewer->selected(), 0);
+    // The About topic's second reference leads back to the contents.
+    f.press(kbTab);
+    f.press(kbEnter);
+    EXPECT_EQ(windowRow(f.draw(), 1), toUtf8(U"║ " + padded(" Tartalomjegyzék", 46) + U" ▲"));
+}
+
+TEST(HelpWindow, ClickOnAReferenceFollowsIt) {
+    Fixture f(fixture("rich.utf8.hlp"));
+    TEvent e;
+    e.what = evMouseDown;
+    e.mouse.buttons = mbLeftButton;
+    e.mouse.where = {15 + 2 + 2, 3 + 1 + 3};  // plain text: nothing happens
+    f.window->handleEvent(e);
+    EXPECT_EQ(f.window->viewer->topic().getLine(0), " Tartalomjegyzék");
+    e.what = evMouseDown;
+    e.mouse.where = {15 + 2 + 20, 3 + 1 + 3};  // inside "Beállítások"
+    f.window->handleEvent(e);
+    EXPECT_EQ(f.window->viewer->topic().getLine(0), " Beállítások");
+}
+
+TEST(HelpWindow, ScrollsWithKeysAndBringsTheSelectionIntoView) {
+    std::string text;
+    int last = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 35) last = int(text.size()) + 1;
+        text += " Sor " + std::to_string(i) + "\n";
+    }
+    Fixture f(singleTopic(text, {{0, 2, 3}, {0, last + 1, 3}}));
+    auto& viewer = *f.window->viewer;
+    f.press(kbDown);
+    EXPECT_EQ(viewer.delta.y, 1);
+    f.press(kbPgDn);
+    EXPECT_EQ(viewer.delta.y, 16);
+    f.press(kbCtrlPgDn);
+    EXPECT_EQ(viewer.delta.y, 24);  // 40 lines, 16 shown
+    EXPECT_EQ(windowRow(f.draw(), 16), toUtf8(U"║ " + padded(" Sor 39", 46) + U" ▼"));
+    f.press(kbCtrlPgUp);
+    EXPECT_EQ(viewer.delta.y, 0);
+    f.press(kbTab);
+    EXPECT_EQ(viewer.delta.y, 20);  // line 35 is the last row shown
+    f.press(kbTab);
+    EXPECT_EQ(viewer.delta.y, 0);
+
+    Fixture wide(fixture("rich.utf8.hlp"));
+    wide.press(kbRight);
+    EXPECT_EQ(wide.window->viewer->delta.x, 1);
+    EXPECT_EQ(windowRow(wide.draw(), 1), toUtf8(U"║ " + padded("Tartalomjegyzék", 46) + U" ▲"));
+    wide.press(kbEnd);
+    EXPECT_EQ(wide.window->viewer->delta.x, wide.window->viewer->topic().maxLineLength() - 46);
+    wide.press(kbDown);  // nothing to scroll down
+    EXPECT_EQ(wide.window->viewer->delta.y, 0);
+}
+
+TEST(HelpWindow, EscEndsTheModalWindow) {
+    Fixture f(fixture("rich.utf8.hlp"));
+    f.window->setState(sfModal, true);
+    f.press(kbEsc);
+    EXPECT_EQ(f.window->endState, cmClose);
+}
+
+TEST(HelpWindow, UnreadableTopicShowsTheMissingText) {
+    for (int context : {0, 5}) {
+        Fixture f(context == 0 ? std::make_unique<THelpFile>(std::make_unique<std::istringstream>("garbage"))
+                               : fixture("rich.utf8.hlp"),
+                  context);
+        const TScreenBuffer screen = f.draw();
+        EXPECT_EQ(windowRow(screen, 1), toUtf8(U"║ " + padded("", 46) + U" ▲"));
+        EXPECT_EQ(windowRow(screen, 2), toUtf8(U"║ " + padded(" No help available in this context.", 46) + U" ▓"));
+        EXPECT_EQ(f.window->viewer->selected(), -1);
+        f.press(kbEnter);  // no reference: nothing happens
+        f.press(kbTab);
+        EXPECT_EQ(f.window->viewer->selected(), -1);
+    }
+}
+
+TEST(HelpWindow, ResizingAndZoomingRewrapTheText) {
+    Fixture f(fixture("rich.utf8.hlp"));
+    auto& viewer = *f.window->viewer;
+    f.press(kbCtrlPgDn);  // any position; it must stay valid
+    f.window->resize({30, 10});
+    EXPECT_EQ(viewer.size.x, 26);
+    EXPECT_EQ(viewer.size.y, 8);
+    EXPECT_EQ(viewer.topic().width(), 26);
+    EXPECT_EQ(f.window->vScrollBar->getBounds(), TRect(29, 1, 30, 9));
+    EXPECT_EQ(f.window->hScrollBar->getBounds(), TRect(2, 9, 28, 10));
+    EXPECT_EQ(f.window->vScrollBar->maxVal, viewer.topic().numLines() - 8);
+    EXPECT_EQ(viewer.topic().getLine(3), "Válasszon témát:");
+    EXPECT_EQ(viewer.delta.y, 0);
+
+    f.window->resize({5, 2});  // never below a usable size
+    EXPECT_EQ(f.window->size, (TPoint{16, 6}));
+
+    f.window->resize({50, 18});
+    f.window->zoom();
+    EXPECT_EQ(f.window->getBounds(), TRect(0, 0, 80, 25));
+    EXPECT_EQ(viewer.topic().width(), 76);
+    f.window->zoom();
+    EXPECT_EQ(f.window->getBounds(), TRect(15, 3, 65, 21));
+    EXPECT_EQ(viewer.topic().width(), 46);
+}
+
+TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
+    struct Driven : Screen {
+        std::deque<TEvent> script;
+        void getEvent(TEvent& event) override {
+            event = TEvent{};
+            event.what = evMouseUp;
+            if (!script.empty()) {
+                event = script.front();
+                script.pop_front();
+            }
+        }
+    } screen;
+    auto* window = new THelpWindow(fixture("rich.utf8.hlp"), 0);
+    screen.insert(window);
+    auto mouse = [](ushort what, int x, int y) {
+        TEvent e;
+        e.what = what;
+        e.mouse.where = {x, y};
+        e.mouse.buttons = mbLeftButton;
+        return e;
+    };
+    screen.script = {mouse(evMouseMove, 70, 22), mouse(evMouseMove, 54, 15)};
+    TEvent press = mouse(evMouseDown, 64, 20);  // the bottom right corner
+    window->handleEvent(press);
+    EXPECT_EQ(window->getBounds(), TRect(15, 3, 55, 16));
+    EXPECT_EQ(window->viewer->topic().width(), 36);
+
+    press = mouse(evMouseDown, 15 + 40 - 4, 3);  // the zoom icon of the 40 wide window
+    window->handleEvent(press);
+    EXPECT_EQ(window->getBounds(), TRect(0, 0, 80, 25));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Reader of compiled help files: a header, topic objects and an index of
+// help contexts. Files from 16-bit compilers (2-byte integer fields) and from
+// newer ones (4-byte fields) are both read. Nothing a damaged file holds can
+// make it fail: what cannot be read is a missing topic.
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "help_topic.h"
+
+class THelpFile {
+public:
+    // Reads the whole stream; the stream is released with the reader.
+    explicit THelpFile(std::unique_ptr<std::istream> stream);
+
+    // False when the stream could not be read (the file did not open).
+    bool opened() const { return opened_; }
+    // True when the header and the index were read.
+    bool valid() const { return valid_; }
+    // Number of context slots in the index.
+    int indexSize() const { return static_cast<int>(index_.size()); }
+
+    // The topic filed under `context`, or null when it is missing or unreadable.
+    std::unique_ptr<THelpTopic> readTopic(int context) const;
+    // The same, with the missing-topic text in place of null.
+    std::unique_ptr<THelpTopic> getTopic(int context) const;
+
+private:
+    std::unique_ptr<THelpTopic> readTopicAt(size_t offset, int intWidth) const;
+
+    std::string data_;
+    std::vector<int32_t> index_;
+    bool opened_ = false;
+    bool valid_ = false;
+};
