@@ -17,6 +17,7 @@ void TFrame::draw(TDrawSurface& s) {
     s.put(wdt - 1, 0, chars[2], frameAttr);
     for (int y = 1; y < hgt - 1; ++y) {
         s.put(0, y, chars[3], frameAttr);
+        s.fill(1, y, wdt - 2, 1, U' ', frameAttr);  // the frame paints the window's interior too
         s.put(wdt - 1, y, chars[3], frameAttr);
     }
     s.put(0, hgt - 1, chars[4], frameAttr);
