@@ -196,6 +196,11 @@ TEST_F(FileDialogTest, DirectoryListOrder) {
     std::vector<TSearchRec> atRoot = readDirectory("/", "*.nothing-has-this");
     for (const TSearchRec& r : atRoot) EXPECT_NE(r.name, "..");
     EXPECT_TRUE(readDirectory(dir + "no-such/", "*.dat").empty());
+    if (geteuid() != 0) {  // permissions do not stop the superuser
+        fs::permissions(root / "sub2", fs::perms::none);
+        EXPECT_TRUE(readDirectory(dir + "sub2/", "*.dat").empty());
+        fs::permissions(root / "sub2", fs::perms::owner_all);
+    }
 }
 
 TEST_F(FileDialogTest, LayoutAt80x25) {
@@ -262,6 +267,10 @@ TEST_F(FileDialogTest, TabOrderIsNameListOkCancel) {
     auto* cancel = dynamic_cast<TButton*>(d->current);
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->command, cmCancel);
+    // The name field holds up to 259 characters; the first key replaces the selected wildcard.
+    feed(d, ScriptTerminal::key(kbTab));
+    for (int i = 0; i < 300; ++i) feed(d, ScriptTerminal::character(U'x'));
+    EXPECT_EQ(field(d), std::string(259, 'x'));
     TObject::destroy(d);
 }
 
