@@ -19,7 +19,7 @@ struct TSearchRec {
     std::time_t time = 0;
 };
 
-// A directory lists no more than this many entries, so a huge one cannot stall the dialog.
+// A directory lists no more than this many entries (the parent aside), so a huge one cannot stall the dialog.
 inline constexpr size_t maxDirectoryEntries = 16384;
 
 // True when `name` matches `pattern` with * (any run) and ? (one character); case counts.
@@ -27,7 +27,8 @@ bool matchWildcard(std::string_view pattern, std::string_view name);
 
 // The entries of `directory` (absolute, with a final '/'): the regular files matching `wildcard`, then the
 // subdirectories, each part sorted by byte order, names starting with "." left out, then ".." unless at the
-// root. Symbolic links are followed one step only (never recursively); an unreadable directory gives nothing.
+// root. A symbolic link counts as what it points to; a dangling link or a link loop is left out, and nothing
+// is read below the directory. An unreadable directory gives nothing.
 std::vector<TSearchRec> readDirectory(const std::string& directory, std::string_view wildcard);
 
 // Palette: 1 normal (focused list), 2 normal (unfocused list), 3 focused item, 4 selected item, 5 divider.
