@@ -46,13 +46,16 @@ void TScrollBar::setParams(int aValue, int aMin, int aMax, int aPgStep, int aArS
     maxVal = aMax;
     pgStep = aPgStep;
     arStep = aArStep;
-    if (changed && owner) {
-        TEvent e;
-        e.what = evBroadcast;
-        e.message.command = cmScrollBarChanged;
-        e.message.infoPtr = this;
-        owner->handleEvent(e);
-    }
+    if (changed) tellOwner(cmScrollBarChanged);
+}
+
+void TScrollBar::tellOwner(ushort command) {
+    if (!owner) return;
+    TEvent e;
+    e.what = evBroadcast;
+    e.message.command = command;
+    e.message.infoPtr = this;
+    owner->handleEvent(e);
 }
 
 int TScrollBar::partAt(TPoint local) const {
@@ -74,6 +77,7 @@ int TScrollBar::scrollStep(int part) const {
 void TScrollBar::handleEvent(TEvent& event) {
     TView::handleEvent(event);
     if (event.what == evMouseDown) {
+        tellOwner(cmScrollBarClicked);  // the view it scrolls takes the focus
         const int part = partAt(makeLocal(event.mouse.where));
         if (part == sbIndicator) {
             // Drag the indicator; the value follows its cell.

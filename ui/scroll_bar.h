@@ -24,6 +24,7 @@ public:
 
     // Clamps the value into the range; broadcasts when the value changed.
     void setParams(int aValue, int aMin, int aMax, int aPgStep, int aArStep);
+    void setStep(int aPgStep, int aArStep) { setParams(value, minVal, maxVal, aPgStep, aArStep); }
     void setValue(int aValue) { setParams(aValue, minVal, maxVal, pgStep, arStep); }
     void setRange(int aMin, int aMax) { setParams(value, aMin, aMax, pgStep, arStep); }
     // The value change of a click on `part`.
@@ -31,8 +32,9 @@ public:
     // The part under a point in the bar's coordinates.
     int partAt(TPoint local) const;
     bool vertical() const { return size.x == 1; }
+    int indicator() const;  // cell of the indicator
 
 private:
-    int length() const;    // cells along the bar, at least 3
-    int indicator() const; // cell of the indicator
+    int length() const;  // cells along the bar, at least 3
+    void tellOwner(ushort command);
 };

@@ -33,6 +33,7 @@ void appendReset(const char* s) {
 constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                  COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 bool sixteenColors = false;
+constexpr int altKeyBase = KEY_MAX + 1;
 
 long long nowMs() {
     timespec t;
@@ -66,6 +67,13 @@ TCursesTerminal::TCursesTerminal() {
                 for (int fg = 0; fg < 8; ++fg)
                     if (bg * 8 + fg > 0) init_pair(short(bg * 8 + fg), pcToCurses[fg], pcToCurses[bg]);
         }
+    }
+    // Alt with a letter arrives as Esc and the letter: let the key reader tell it from Esc alone.
+    for (int c = 'a'; c <= 'z'; ++c) {
+        char seq[3] = {'\033', char(c), 0};
+        define_key(seq, altKeyBase + c);
+        seq[1] = char(c - 'a' + 'A');
+        define_key(seq, altKeyBase + c);
     }
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     mouseinterval(0);
@@ -200,6 +208,11 @@ bool TCursesTerminal::translateKey(int status, wint_t ch, TEvent& event) {
         case KEY_BTAB: k.keyCode = kbShiftTab; k.controlKeyState = kbShift; return true;
         case KEY_RESIZE: return false;
         default:
+            if (ch >= wint_t(altKeyBase + 'a') && ch <= wint_t(altKeyBase + 'z')) {
+                k.keyCode = getAltCode(char32_t(ch - altKeyBase));
+                k.controlKeyState = kbAltShift;
+                return true;
+            }
             if (ch >= KEY_F(1) && ch <= KEY_F(10)) {
                 k.keyCode = ushort(kbF1 + ((ch - KEY_F(1)) << 8));
                 return true;
@@ -212,25 +225,7 @@ bool TCursesTerminal::translateKey(int status, wint_t ch, TEvent& event) {
         }
     }
     switch (ch) {
-    case 27: {
-        // Esc alone, or Esc and a character together: Alt with that character.
-        wint_t next;
-        nodelay(stdscr, TRUE);
-        int r = wget_wch(stdscr, &next);
-        nodelay(stdscr, FALSE);
-        if (r == OK && next != 27) {
-            ushort alt = getAltCode(char32_t(next));
-            if (alt) {
-                k.keyCode = alt;
-                k.controlKeyState = kbAltShift;
-                return true;
-            }
-            return false;
-        }
-        if (r == OK) unget_wch(next);
-        k.keyCode = kbEsc;
-        return true;
-    }
+    case 27: k.keyCode = kbEsc; return true;
     case '\r':
     case '\n': k.keyCode = kbEnter; return true;
     case '\t': k.keyCode = kbTab; return true;

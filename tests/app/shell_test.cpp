@@ -6,6 +6,7 @@
 
 #include "render.h"
 #include "scripted_terminal.h"
+#include "test_app_state.h"
 #include "timer_app.h"
 
 namespace {
@@ -41,17 +42,10 @@ public:
     void messageBox(std::string_view, uint16_t) override {}
 };
 
-// A machine without serial ports, whose configuration file lives in a folder of the test's own.
-AppState& freshState(AppState& state) {
-    static int n = 0;
-    state.ports.configPath = testing::TempDir() + "zevlon7-shell-" + std::to_string(n++) + ".cfg";
-    return state;
-}
-
 struct Shell {
     ScriptedTerminal terminal;
     AppState stateStorage;
-    AppState& state = freshState(stateStorage);
+    AppState& state = withTemporaryConfig(stateStorage);
     RecordingHost host;
     TTimerApp app{terminal, state, host};
 

@@ -8,6 +8,7 @@
 #include "help_about.h"
 #include "render.h"
 #include "text.h"
+#include "test_app_state.h"
 #include "timer_app.h"
 
 namespace {
@@ -60,9 +61,11 @@ std::string rowAt(const TScreenBuffer& screen, int x, int y, int width) {
 
 struct App {
     ScriptTerminal terminal;
-    AppState state;
+    AppState stateStorage;
+    AppState& state = withTemporaryConfig(stateStorage);
     RecordingHost host;
     TTimerApp app{terminal, state, host};
+    App() { host.messages.clear(); }  // start-up asked for the serial port
 };
 
 TEvent helpCommand() {
@@ -191,7 +194,7 @@ TEST(About, RunsOnTheDesktopUntilClosedAndChangesNothing) {
         EXPECT_EQ(a.terminal.appViews, (std::vector<size_t>{a.app.subviews.size()}));
         EXPECT_EQ(a.terminal.overrun, 0);
         EXPECT_EQ(a.app.deskTop->subviews.size(), views);
-        EXPECT_EQ(a.state.programsModified, 0);
+        EXPECT_EQ(a.state.programs.programsModified, false);
         ASSERT_EQ(a.terminal.screens.size(), 1u);
         EXPECT_EQ(rowAt(a.terminal.screens[0], 31, 5, 15), makerMark);
     }

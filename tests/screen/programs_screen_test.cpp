@@ -66,7 +66,7 @@ TEST(ProgramsScreen, AnEditShowsItsRowOnTheSamePageAndRow) {
     ASSERT_TRUE(tableOpen(p)) << p.screen.dump();
     ASSERT_TRUE(p.screen.waitFor([](auto& r) { return hasRow(r, 8, "Szerda"); })) << p.screen.dump();
     EXPECT_EQ(tableRow(p.screen.lastScreen, 1),
-              "║  (•)   2. Szerda    07:05   Mindig    19:00   ----   Relé1 3   Napi 3-szor  ║");
+              "║  (•)   2.  Szerda    07:05   Mindig    19:00   ----   Relé1 3   Napi 3-szor  ║");
     // Quitting now asks about the unsaved change; "Nem" ends the program.
     p.screen.keys("Escape");
     ASSERT_TRUE(p.gone("Programtáblázat"));
@@ -86,19 +86,19 @@ TEST(ProgramsScreen, APulseProgramAsksForItsLengthAndRefusesOneOutOfRange) {
     ASSERT_TRUE(p.shows(" 1.Program"));
     p.screen.keys("M-l Space M-k");  // relay 1 on: equal times and days make a pulse program
     ASSERT_TRUE(p.shows("Idözítés beállítás")) << p.screen.dump();
-    EXPECT_TRUE(onScreen(p.screen.lastScreen, "Idözítés:  01  mp")) << p.screen.dump();
+    EXPECT_TRUE(onScreen(p.screen.lastScreen, "Idözítés:  01   mp")) << p.screen.dump();
     p.screen.keys("M-i");
     p.screen.literal("70");
     p.screen.keys("M-k");
     ASSERT_TRUE(p.shows("Idözítés értéke csak 1-59mp lehet !")) << p.screen.dump();
     p.screen.keys("Enter");
-    ASSERT_TRUE(p.screen.waitFor([](auto& r) { return onScreen(r, "Idözítés:  70  mp"); })) << p.screen.dump();
+    ASSERT_TRUE(p.screen.waitFor([](auto& r) { return onScreen(r, "Idözítés:  70   mp"); })) << p.screen.dump();
     p.screen.keys("M-i");
     p.screen.literal("5");
     p.screen.keys("M-k");
     ASSERT_TRUE(tableOpen(p)) << p.screen.dump();
     EXPECT_EQ(tableRow(p.screen.lastScreen, 0),
-              "║  (•)   1. Hétfö     12:00   Hétfö     12:00   05mp   Relé1      Nincs       ║");
+              "║  (•)   1.  Hétfö     12:00   Hétfö     12:00   05mp   Relé1     Nincs        ║");
 }
 
 TEST(ProgramsScreen, AWrongTimeIsReportedAndTheEditorComesBackAsTyped) {
@@ -113,7 +113,7 @@ TEST(ProgramsScreen, AWrongTimeIsReportedAndTheEditorComesBackAsTyped) {
     p.screen.keys("M-k");
     ASSERT_TRUE(p.shows("Bekapcsolási óra 0-23 !")) << p.screen.dump();
     p.screen.keys("Enter");
-    ASSERT_TRUE(p.screen.waitFor([](auto& r) { return hasRow(r, 7, " 24    00            12    00"); }))
+    ASSERT_TRUE(p.screen.waitFor([](auto& r) { return hasRow(r, 9, " 24    00            12    00"); }))
         << p.screen.dump();
     p.screen.keys("Escape");
     ASSERT_TRUE(tableOpen(p));

@@ -70,7 +70,17 @@ std::string TmuxScreen::tmux(const std::string& args) const {
     return run("tmux -L " + socket + " -f /dev/null " + args + " 2>/dev/null");
 }
 
-void TmuxScreen::keys(const std::string& tmuxKeys) { tmux("send-keys -t 0 " + tmuxKeys); }
+void TmuxScreen::keys(const std::string& tmuxKeys) {
+    std::string args;
+    size_t start = 0;
+    while (start < tmuxKeys.size()) {
+        size_t end = tmuxKeys.find(' ', start);
+        if (end == std::string::npos) end = tmuxKeys.size();
+        if (end > start) args += " " + quote(tmuxKeys.substr(start, end - start));
+        start = end + 1;
+    }
+    tmux("send-keys -t 0" + args);
+}
 
 void TmuxScreen::literal(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
 

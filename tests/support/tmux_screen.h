@@ -13,7 +13,7 @@ public:
                const std::map<std::string, std::string>& env = {});
     ~TmuxScreen();
 
-    void keys(const std::string& tmuxKeys);    // tmux key names, e.g. "F10" or "M-s"
+    void keys(const std::string& tmuxKeys);    // tmux key names separated by blanks, e.g. "F10 M-s"
     void literal(const std::string& text);     // text typed as it is
     std::vector<std::string> capture() const;  // the 25 rows
     std::string row(int y) const;

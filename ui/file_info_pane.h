@@ -1,0 +1,19 @@
+#pragma once
+// The file dialog's bottom pane: the directory and filter, and the name, size and time of the focused entry.
+#include "file_list.h"
+
+// Palette: 1 the pane.
+class TFileInfoPane : public TView {
+public:
+    explicit TFileInfoPane(const TRect& bounds) : TView(bounds) { eventMask |= evBroadcast; }
+
+    TSearchRec file;  // an empty name shows no entry
+
+    void draw(TDrawSurface& s) override;
+    void handleEvent(TEvent& event) override;
+    TPalette getPalette() const override { return {30}; }
+};
+
+// The date and time of an entry as the pane shows them: "Nov 21,2023" and "09:30a", in local time.
+std::string formatFileDate(std::time_t t);
+std::string formatFileTime(std::time_t t);

@@ -1,0 +1,9 @@
+#pragma once
+// The file dialog's name field: follows the entry focused in the list while it has no focus itself.
+#include "input_line.h"
+
+class TFileInputLine : public TInputLine {
+public:
+    TFileInputLine(const TRect& bounds, int maxLen) : TInputLine(bounds, maxLen) { eventMask |= evBroadcast; }
+    void handleEvent(TEvent& event) override;
+};

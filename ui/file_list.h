@@ -1,0 +1,63 @@
+#pragma once
+// The file dialog's list: what a directory holds, and the two-column sorted list that shows it.
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view.h"
+
+class TScrollBar;
+
+// Broadcasts of the file dialog: infoPtr is the TSearchRec of the entry (valid until the list is re-read).
+inline constexpr ushort cmFileFocused = 57, cmFileDoubleClicked = 58;
+
+struct TSearchRec {
+    std::string name;  // UTF-8, without a directory; ".." for the parent
+    bool directory = false;
+    long long size = 0;
+    std::time_t time = 0;
+};
+
+// A directory lists no more than this many entries (the parent aside), so a huge one cannot stall the dialog.
+inline constexpr size_t maxDirectoryEntries = 16384;
+
+// True when `name` matches `pattern` with * (any run) and ? (one character); case counts.
+bool matchWildcard(std::string_view pattern, std::string_view name);
+
+// The entries of `directory` (absolute, with a final '/'): the regular files matching `wildcard`, then the
+// subdirectories, each part sorted by byte order, names starting with "." left out, then ".." unless at the
+// root. A symbolic link counts as what it points to; a dangling link or a link loop is left out, and nothing
+// is read below the directory. An unreadable directory gives nothing.
+std::vector<TSearchRec> readDirectory(const std::string& directory, std::string_view wildcard);
+
+// Palette: 1 normal (focused list), 2 normal (unfocused list), 3 focused item, 4 selected item, 5 divider.
+class TFileList : public TView {
+public:
+    TFileList(const TRect& bounds, TScrollBar* scrollBar);
+
+    static constexpr int numCols = 2;
+    std::vector<TSearchRec> list;
+    int topItem = 0, focused = 0;
+    TScrollBar* scrollBar;
+
+    void readDirectory(const std::string& directory, std::string_view wildcard);
+    void newList(std::vector<TSearchRec> items);
+    int range() const { return int(list.size()); }
+    // The entry as the list shows it: a directory with a trailing backslash.
+    std::u32string getText(int item) const;
+
+    void focusItem(int item);
+    void focusItemNum(int item);
+    void selectItem(int item);
+
+    void draw(TDrawSurface& s) override;
+    void handleEvent(TEvent& event) override;
+    TPalette getPalette() const override { return {26, 26, 27, 28, 29}; }
+
+private:
+    std::u32string search;  // the prefix typed so far
+    void notify(ushort command, const TSearchRec* rec);
+    int itemAt(TPoint local) const;
+    bool searchKey(const KeyDownEvent& key);
+};
