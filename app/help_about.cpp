@@ -25,11 +25,6 @@ void showHelp(TEvent& event, DialogHost& host, const std::string& fileName) {
     helpInUse = 0;
 }
 
-void showHelp(TEvent& event) {
-    DesktopDialogHost host;
-    showHelp(event, host);
-}
-
 TDialog* aboutDialog(std::string_view makerMark) {
     auto* d = new TDialog(TRect(0, 0, 39, 18), "About");
     const std::pair<TRect, const char*> lines[] = {

@@ -16,8 +16,6 @@ inline constexpr const char* helpFileName = "zevlon7.hlp";
 // application. When the file cannot be opened, shows the error message through
 // `host` instead and leaves the event alone; otherwise clears it.
 void showHelp(TEvent& event, DialogHost& host, const std::string& fileName = helpFileName);
-// The same with the desktop's message boxes.
-void showHelp(TEvent& event);
 
 // The About box, built but not run; its first line is `makerMark`.
 TDialog* aboutDialog(std::string_view makerMark);

@@ -1,5 +1,7 @@
 #include "timer_app.h"
 
+#include "file_commands.h"
+#include "help_about.h"
 #include "program_table.h"
 
 const char makerMark[16] = " <c> ZEVLONLAB ";
@@ -82,7 +84,10 @@ TPalette TTimerApp::getPalette() const {
 
 void TTimerApp::getEvent(TEvent& event) {
     TApplication::getEvent(event);
-    if (event.what == evMouseDown && event.mouse.buttons != mbLeftButton) event.what = evNothing;
+    if (event.what == evMouseDown && event.mouse.buttons != mbLeftButton)
+        event.what = evNothing;
+    else if (event.what == evCommand && event.message.command == cmHelp && helpInUse == 0)
+        showHelp(event, host);
 }
 
 TDialog* TTimerApp::unsavedDialog() {
@@ -112,7 +117,10 @@ void TTimerApp::readProgramsCommand() {
 }
 
 void TTimerApp::exitApp(TEvent& event) {
-    if (state.programs.programsModified) host.executeDialog(unsavedDialog(), nullptr);
+    // A save that failed after "Igen" goes back to the program, so that the edits can be saved elsewhere.
+    if (state.programs.programsModified && host.executeDialog(unsavedDialog(), nullptr) == cmYes &&
+        saveProgramFile(state.programs, host, fileDialogs) == SaveOutcome::failed)
+        return;
     state.line.releaseLine();
     event.what = evCommand;
     event.message.command = cmQuit;
@@ -125,6 +133,11 @@ void TTimerApp::handleEvent(TEvent& event) {
     TApplication::handleEvent(event);
     if (event.what != evCommand) return;
     switch (event.message.command) {
+    case cmAbout: showAbout(makerMark); break;
+    case cmFileLoad:
+        if (loadProgramFile(state.programs, host, fileDialogs)) runProgramTable(state.programs, host);
+        break;
+    case cmFileSave: saveProgramFile(state.programs, host, fileDialogs); break;
     case cmProgramTable: runProgramTable(state.programs, host); break;
     case cmSendPrograms: sendProgramsCommand(); break;
     case cmReadPrograms: readProgramsCommand(); break;

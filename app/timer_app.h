@@ -2,6 +2,7 @@
 // The application object: menus, status line, event filter, command dispatch and palette.
 #include <cstdint>
 
+#include "dat_file_dialog.h"
 #include "dialogs.h"
 #include "port_setting.h"
 #include "program_session.h"
@@ -41,6 +42,7 @@ private:
     AppState& state;
     DialogHost& host;
     TStaticText* portIndicator = nullptr;
+    DatFileDialogs fileDialogs;
     void showPort(std::string_view text);
     void exitApp(TEvent& event);
     void sendDateCommand();

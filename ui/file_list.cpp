@@ -119,6 +119,12 @@ void TFileList::focusItem(int item) {
     if (item >= 0 && item < range()) notify(cmFileFocused, &list[size_t(item)]);
 }
 
+void TFileList::setState(ushort aState, bool enable) {
+    TView::setState(aState, enable);
+    // Taking the focus puts the entry under it into the name field, so that Enter takes it.
+    if (aState == sfSelected && enable && focused >= 0 && focused < range()) notify(cmFileFocused, &list[size_t(focused)]);
+}
+
 void TFileList::focusItemNum(int item) {
     if (range() == 0) return;
     item = std::max(0, std::min(item, range() - 1));

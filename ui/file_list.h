@@ -53,6 +53,7 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
+    void setState(ushort aState, bool enable) override;
     TPalette getPalette() const override { return {26, 26, 27, 28, 29}; }
 
 private:

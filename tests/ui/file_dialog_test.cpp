@@ -279,7 +279,7 @@ TEST_F(FileDialogTest, MovingInTheListFillsTheFieldAndThePane) {
     feed(d, ScriptTerminal::key(kbDown));  // the field has the focus: the list does not move
     EXPECT_EQ(field(d), "*.dat");
     feed(d, ScriptTerminal::key(kbTab));
-    EXPECT_EQ(field(d), "*.dat");  // only moving in the list copies an entry
+    EXPECT_EQ(field(d), "Z.dat");  // the list takes the focus with its entry, so Enter takes that file
     feed(d, ScriptTerminal::key(kbDown));
     EXPECT_EQ(field(d), "a.dat");
     feed(d, ScriptTerminal::key(kbDown));
