@@ -20,6 +20,8 @@ int main() {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, onSignal);
+    // Past a file-size limit a write should fail and be reported, not end the program with the edits.
+    std::signal(SIGXFSZ, SIG_IGN);
     state.ports = machinePortSession();
     static DesktopDialogHost host;
     {

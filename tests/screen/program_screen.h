@@ -21,19 +21,24 @@ inline std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A working directory that remembers COM1; its one port is `port` (by default a path with no device).
+// A working directory that remembers COM1 unless told otherwise; its one port is by default a path
+// with no device.
 struct Program {
     std::string dir;
     TmuxScreen screen;
 
-    static std::string prepared(const std::string& name, bool withConfig) {
+    static std::string prepared(const std::string& name, const std::string& config) {
         std::string d = freshWorkDir(name);
-        if (withConfig) std::ofstream(d + "/zevlon7.cfg") << "Soros port: COM1";
+        if (!config.empty()) std::ofstream(d + "/zevlon7.cfg") << config;
         return d;
     }
-    explicit Program(const std::string& name, const std::string& ports = "", bool withConfig = true)
-        : dir(prepared(name, withConfig)),
-          screen(ZEVLON7_BIN, dir, {{"ZEVLON7_PORTS", ports.empty() ? dir + "/com1" : ports}}) {}
+    // `config` is the configuration file's content (none when empty); `shellPrefix` runs before the
+    // program in its shell, e.g. "ulimit -f 0;".
+    explicit Program(const std::string& name, const std::string& ports = "",
+                     const std::string& config = "Soros port: COM1", const std::string& shellPrefix = "")
+        : dir(prepared(name, config)),
+          screen(shellPrefix.empty() ? std::string(ZEVLON7_BIN) : "sh -c '" + shellPrefix + " exec " ZEVLON7_BIN "'",
+                 dir, {{"ZEVLON7_PORTS", ports.empty() ? dir + "/com1" : ports}}) {}
 
     bool started() {
         return screen.waitFor([](auto& rows) { return hasRow(rows, 24, "F10-Kilépés") && hasRow(rows, 22, "COM"); });
@@ -41,5 +46,10 @@ struct Program {
     bool shows(const std::string& text) { return screen.waitForText(text); }
     bool gone(const std::string& text) {
         return screen.waitFor([&](auto& rows) { return !onScreen(rows, text); });
+    }
+    // Opens the table with F4 and waits for it.
+    bool table() {
+        screen.keys("F4");
+        return shows("Programtáblázat");
     }
 };
