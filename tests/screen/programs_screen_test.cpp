@@ -19,7 +19,7 @@ TEST(ProgramsScreen, DefaultsShowTenUnusedRowsAndPagesWrapBothWays) {
     EXPECT_EQ(rows[5], "║            Bekapcsolás       Kikapcsolás     Idözítés Relé    Ismétlés       ║");
     EXPECT_EQ(rows[6], "║ Program:   ════════════════════════════════════════════════════════════════  ║");
     for (int i = 0; i < 10; ++i) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%2d.", i + 1);
         std::string want = std::string("║  ") + (i == 0 ? "(•)" : "( )") + "  " + number +
                            "  Nem használt                                                      ║";
