@@ -20,6 +20,9 @@ struct PortSession {
     std::string configPath = "zevlon7.cfg";
 };
 
+// The port dialog's data block: the radio list's word.
+static_assert(sizeof(PortSession::portSelection) == 2);
+
 // A session for the ports of this machine (see listSerialPorts).
 PortSession machinePortSession();
 

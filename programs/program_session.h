@@ -38,3 +38,5 @@ struct ProgramSession {
     EditorData editorData = {};
     PulseData pulseData = {};
 };
+// The table dialog's data block: the radio column's word.
+static_assert(sizeof(ProgramSession::tableSelection) == 2);

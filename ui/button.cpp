@@ -65,14 +65,7 @@ void TButton::showPressed() {
 }
 
 void TButton::press() {
-    TEvent e;
-    if (flags & bfBroadcast) {
-        e.what = evBroadcast;
-    } else {
-        e.what = evCommand;
-    }
-    e.message.command = command;
-    e.message.infoPtr = this;
+    TEvent e = messageEvent((flags & bfBroadcast) ? evBroadcast : evCommand, command, this);
     putEvent(e);
 }
 

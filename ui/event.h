@@ -25,3 +25,12 @@ struct TEvent {
     KeyDownEvent keyDown;
     MessageEvent message;
 };
+
+// A command or broadcast event.
+inline TEvent messageEvent(ushort what, ushort command, void* infoPtr = nullptr) {
+    TEvent e;
+    e.what = what;
+    e.message.command = command;
+    e.message.infoPtr = infoPtr;
+    return e;
+}

@@ -133,14 +133,9 @@ std::string TFileDialog::getFileName() const {
 
 void TFileDialog::handleEvent(TEvent& event) {
     TDialog::handleEvent(event);
-    if (event.what == evKeyDown && (event.keyDown.keyCode == kbTab || event.keyDown.keyCode == kbShiftTab)) {
-        selectNext(event.keyDown.keyCode == kbShiftTab);
-        clearEvent(event);
-    } else if (event.what == evBroadcast && event.message.command == cmFileDoubleClicked) {
-        event.what = evCommand;
-        event.message.command = cmOK;
-        event.message.infoPtr = nullptr;
-        putEvent(event);
+    if (event.what == evBroadcast && event.message.command == cmFileDoubleClicked) {
+        TEvent ok = messageEvent(evCommand, cmOK);
+        putEvent(ok);
         clearEvent(event);
     }
 }

@@ -75,10 +75,7 @@ TFileList::TFileList(const TRect& bounds, TScrollBar* aScrollBar) : TView(bounds
 
 void TFileList::notify(ushort command, const TSearchRec* rec) {
     if (!owner) return;
-    TEvent e;
-    e.what = evBroadcast;
-    e.message.command = command;
-    e.message.infoPtr = const_cast<TSearchRec*>(rec);
+    TEvent e = messageEvent(evBroadcast, command, const_cast<TSearchRec*>(rec));
     owner->handleEvent(e);
 }
 

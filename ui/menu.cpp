@@ -288,10 +288,8 @@ void TMenuBar::handleEvent(TEvent& event) {
             openOnStart = true;
             run = true;
         } else if (TMenuItem* i = itemByKey(menu, event.keyDown.keyCode)) {
-            event.what = evCommand;
-            event.message.command = i->command;
-            event.message.infoPtr = nullptr;
-            putEvent(event);
+            TEvent e = messageEvent(evCommand, i->command);
+            putEvent(e);
             clearEvent(event);
             return;
         }
@@ -312,9 +310,7 @@ void TMenuBar::handleEvent(TEvent& event) {
     clearEvent(event);
     ushort command = execute();
     if (command) {
-        TEvent e;
-        e.what = evCommand;
-        e.message.command = command;
+        TEvent e = messageEvent(evCommand, command);
         putEvent(e);
     }
 }

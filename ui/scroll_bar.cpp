@@ -51,10 +51,7 @@ void TScrollBar::setParams(int aValue, int aMin, int aMax, int aPgStep, int aArS
 
 void TScrollBar::tellOwner(ushort command) {
     if (!owner) return;
-    TEvent e;
-    e.what = evBroadcast;
-    e.message.command = command;
-    e.message.infoPtr = this;
+    TEvent e = messageEvent(evBroadcast, command, this);
     owner->handleEvent(e);
 }
 

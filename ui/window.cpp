@@ -63,10 +63,7 @@ void TFrame::handleEvent(TEvent& event) {
         if (mouseInView(e.mouse.where) && makeLocal(e.mouse.where).y == 0) {
             TPoint q = makeLocal(e.mouse.where);
             if (q.x >= 2 && q.x <= 4) {
-                TEvent cmd;
-                cmd.what = evCommand;
-                cmd.message.command = cmClose;
-                cmd.message.infoPtr = w;
+                TEvent cmd = messageEvent(evCommand, cmClose, w);
                 putEvent(cmd);
             }
         }
@@ -136,17 +133,10 @@ void TDialog::handleEvent(TEvent& event) {
     TWindow::handleEvent(event);
     switch (event.what) {
     case evKeyDown:
-        if (event.keyDown.keyCode == kbEsc) {
-            event.what = evCommand;
-            event.message.command = cmCancel;
-            event.message.infoPtr = nullptr;
-            putEvent(event);
-            clearEvent(event);
-        } else if (event.keyDown.keyCode == kbEnter) {
-            event.what = evBroadcast;
-            event.message.command = cmDefault;
-            event.message.infoPtr = nullptr;
-            putEvent(event);
+        if (event.keyDown.keyCode == kbEsc || event.keyDown.keyCode == kbEnter) {
+            TEvent e = event.keyDown.keyCode == kbEsc ? messageEvent(evCommand, cmCancel)
+                                                      : messageEvent(evBroadcast, cmDefault);
+            putEvent(e);
             clearEvent(event);
         }
         break;
