@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -114,6 +115,33 @@ TEST(SaveFaults, ShortAndInterruptedWritesStillWriteEverything) {
         EXPECT_FALSE(session.programsModified);
         EXPECT_TRUE(host.messages.empty());
     }
+}
+
+TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
+    TempDir dir;
+    std::string path = dir.file("p.dat");
+    writeBytes(path, oldBytes);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    // The superuser may write any file; the save runs as a user who owns the folder but not the right
+    // to write the file, as a user who protected it would.
+    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+    ASSERT_EQ(chown(dir.path().c_str(), user, user), 0);
+    ASSERT_EQ(chown(path.c_str(), user, user), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() != user && (setgid(user) != 0 || setuid(user) != 0)) _exit(2);
+        ProgramSession session = modifiedSession();
+        RecordingHost host;
+        NamedFiles files(path);
+        bool ok = saveProgramFile(session, host, files) == SaveOutcome::failed && session.programsModified &&
+                  host.messages == std::vector<ShownMessage>{saveError};
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as it should";
+    EXPECT_EQ(readBytes(path), oldBytes);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"});
 }
 
 // Runs a save in a child that stops itself before its `step`-th call, and kills it there.
