@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "tmux_screen.h"
@@ -57,13 +58,20 @@ struct Program {
     }
 };
 
-// Whether another process could take the device for itself at once.
-bool deviceFree(const std::string& device) {
+// Whether the device is held: kept for exclusive use, and locked against a second user.
+struct Hold {
+    bool exclusive = false, locked = false;
+};
+
+Hold holdOf(const std::string& device) {
+    Hold h;
     int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd < 0) return {true, true};
+    int exclusive = 0;
+    h.exclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    h.locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);
-    return free;
+    return h;
 }
 
 struct StopCase {
@@ -82,7 +90,8 @@ TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
         Program p("signal-" + std::to_string(c.signal) + (c.duringTransfer ? "-busy" : ""), unit.device());
         ASSERT_TRUE(p.started()) << p.screen.dump();
         ASSERT_TRUE(p.screen.alternateScreenOn());
-        EXPECT_FALSE(deviceFree(unit.device())) << "the program does not hold the port";
+        Hold held = holdOf(unit.device());
+        EXPECT_TRUE(held.exclusive && held.locked) << "the program does not hold the port";
         if (c.duringTransfer) {
             p.readFromUnit();
             ASSERT_EQ(unit.nextLine(5000), "read rx EE | silent");
@@ -95,7 +104,10 @@ TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
         std::string before = fileText(p.dir + "/modes.before");
         ASSERT_FALSE(before.empty());
         EXPECT_EQ(fileText(p.dir + "/modes.after"), before) << "the terminal's modes were not restored";
-        EXPECT_TRUE(deviceFree(unit.device())) << "the port is still held";
+        // The unit keeps the device open, so only the program's own release clears its exclusive use.
+        Hold left = holdOf(unit.device());
+        EXPECT_FALSE(left.exclusive) << "the line was not released";
+        EXPECT_FALSE(left.locked) << "the port is still locked";
     }
 }
 
