@@ -1,8 +1,9 @@
 // The program in tmux, stopped by a signal or started twice on one port.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include "tmux_screen.h"
-#include "transfers.h"
 #include "unit_process.h"
 
 namespace {

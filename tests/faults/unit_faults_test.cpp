@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
