@@ -69,6 +69,8 @@ bool replaceFileContents(const std::string& path, std::string_view contents) {
     struct stat st;
     bool exists = stat(target->c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return writeInPlace(*target, contents);
+    // The rename needs only the directory's permission; a file its owner made read-only stays as it is.
+    if (exists && faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
     mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
 
     std::string dir = directoryOf(*target);

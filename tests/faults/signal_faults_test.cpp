@@ -1,0 +1,134 @@
+// The program in tmux, stopped by a signal or started twice on one port.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "tmux_screen.h"
+#include "unit_process.h"
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool onScreen(const std::vector<std::string>& rows, const std::string& text) {
+    for (const std::string& r : rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The program on `port`, in a working directory that remembers COM1. The pane's terminal settings
+// are kept from before the program started and from after it ended, and the program's process id.
+struct Program {
+    std::string dir;
+    TmuxScreen screen;
+
+    Program(const std::string& name, const std::string& port)
+        : dir(prepared(name)),
+          screen("stty -g > modes.before; sh -c 'echo $$ > zevlon7.pid; exec " + std::string(ZEVLON7_BIN) +
+                     "'; s=$?; stty -g > modes.after; (exit $s)",
+                 dir, {{"ZEVLON7_PORTS", port}}) {}
+
+    static std::string prepared(const std::string& name) {
+        std::string d = freshWorkDir(name);
+        std::ofstream(d + "/zevlon7.cfg") << "Soros port: COM1";
+        return d;
+    }
+    bool started() {
+        return screen.waitFor([](auto& rows) { return rows[24].find("F10-Kilépés") != std::string::npos; });
+    }
+    pid_t pid() const { return pid_t(std::atoi(fileText(dir + "/zevlon7.pid").c_str())); }
+    // "Programok beolvasása" from the menu, confirmed.
+    void readFromUnit() {
+        screen.keys("M-m");
+        ASSERT_TRUE(screen.waitForText("Programok beolvasása")) << screen.dump();
+        screen.keys("Down Down Enter");
+        ASSERT_TRUE(screen.waitForText("a mikrogépböl")) << screen.dump();
+        screen.keys("Enter");
+    }
+};
+
+// Whether the device is held: kept for exclusive use, and locked against a second user.
+struct Hold {
+    bool exclusive = false, locked = false;
+};
+
+Hold holdOf(const std::string& device) {
+    Hold h;
+    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {true, true};
+    int exclusive = 0;
+    h.exclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    h.locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return h;
+}
+
+struct StopCase {
+    int signal;
+    bool duringTransfer;  // the program is waiting for a silent unit's reply
+};
+
+TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
+    const StopCase cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}};
+    for (const StopCase& c : cases) {
+        std::string what = std::string(strsignal(c.signal)) + (c.duringTransfer ? " during a transfer" : " at rest");
+        SCOPED_TRACE(what);
+        std::string state = freshWorkDir("unit-" + std::to_string(c.signal)) + "/unit.state";
+        UnitProcess unit({"--no-pacing", "--silent", "first", "--state", state});
+        ASSERT_EQ(unit.device().rfind("/dev/", 0), 0u) << unit.device();
+        Program p("signal-" + std::to_string(c.signal) + (c.duringTransfer ? "-busy" : ""), unit.device());
+        ASSERT_TRUE(p.started()) << p.screen.dump();
+        ASSERT_TRUE(p.screen.alternateScreenOn());
+        Hold held = holdOf(unit.device());
+        EXPECT_TRUE(held.exclusive && held.locked) << "the program does not hold the port";
+        if (c.duringTransfer) {
+            p.readFromUnit();
+            ASSERT_EQ(unit.nextLine(5000), "read rx EE | silent");
+        }
+
+        ASSERT_GT(p.pid(), 1);
+        ASSERT_EQ(kill(p.pid(), c.signal), 0);
+        EXPECT_EQ(p.screen.waitExit(), 128 + c.signal);
+        EXPECT_FALSE(p.screen.alternateScreenOn());
+        std::string before = fileText(p.dir + "/modes.before");
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(fileText(p.dir + "/modes.after"), before) << "the terminal's modes were not restored";
+        // The unit keeps the device open, so only the program's own release clears its exclusive use.
+        Hold left = holdOf(unit.device());
+        EXPECT_FALSE(left.exclusive) << "the line was not released";
+        EXPECT_FALSE(left.locked) << "the port is still locked";
+    }
+}
+
+TEST(SignalFaults, ASecondCopyCannotDriveTheUnitWhileTheFirstHoldsIt) {
+    std::string state = freshWorkDir("unit-shared") + "/unit.state";
+    UnitProcess unit({"--no-pacing", "--state", state});
+    ASSERT_EQ(unit.device().rfind("/dev/", 0), 0u) << unit.device();
+    Program first("first-copy", unit.device());
+    ASSERT_TRUE(first.started()) << first.screen.dump();
+    Program second("second-copy", unit.device());
+    ASSERT_TRUE(second.started()) << second.screen.dump();
+
+    second.readFromUnit();
+    EXPECT_TRUE(second.screen.waitFor([](auto& rows) {
+        return onScreen(rows, "Kommunikációs hiba !") && onScreen(rows, "Ellenörizze a csatlakoztatást !");
+    })) << second.screen.dump();
+
+    // The first copy still has the unit to itself: the unit's next exchange is the first copy's.
+    first.readFromUnit();
+    EXPECT_TRUE(first.screen.waitForText("Programtáblázat")) << first.screen.dump();
+    EXPECT_EQ(unit.nextLine(5000).rfind("read rx EE | tx 37 | tx 00", 0), 0u);
+}
+
+}  // namespace
