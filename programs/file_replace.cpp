@@ -48,7 +48,8 @@ bool syncDirectory(const std::string& dir) {
 }
 
 bool writeInPlace(const std::string& path, std::string_view contents) {
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Without waiting: a pipe with no reader is a failure, not a hang.
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = writeAll(fd, contents);
     return close(fd) == 0 && ok;

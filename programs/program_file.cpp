@@ -1,5 +1,9 @@
 #include "program_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -97,8 +101,19 @@ std::string formatProgramFile(const ProgramTable& table) {
 }
 
 ProgramFileRead readProgramFile(const std::string& path, ProgramTable& table) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return ProgramFileRead::openFailed;
+    // Opened without waiting, so that a typed name of a pipe with no writer cannot hang the program.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) return ProgramFileRead::openFailed;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ProgramFileRead::openFailed;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
+    if (!file) {
+        close(fd);
+        return ProgramFileRead::openFailed;
+    }
     WordStream in(file.get());
 
     std::string signature;

@@ -187,6 +187,19 @@ TEST_F(FileCommands, AFullDeviceIsASaveFailure) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+TEST_F(FileCommands, APipeWithNoReaderIsASaveFailureNotAHang) {
+    files.answer = dir.file("pipe.dat");
+    ASSERT_EQ(mkfifo(files.answer.c_str(), 0600), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        _exit(saveProgramFile(session, host, files) == SaveOutcome::failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST_F(FileCommands, ANameInAMissingDirectoryIsASaveFailure) {
     files.answer = dir.file("no/such.dat");
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::failed);

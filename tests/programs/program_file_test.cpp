@@ -1,6 +1,9 @@
 #include "program_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "program_fields.h"
 #include "temp_dir.h"
@@ -188,9 +191,20 @@ TEST_F(ProgramFileReader, AMissingFileCannotBeOpened) {
     EXPECT_TRUE(sameTable(table, marked()));
 }
 
-TEST_F(ProgramFileReader, ADirectoryIsAReadFailure) {
-    EXPECT_EQ(readProgramFile(dir.path().string(), table), ProgramFileRead::readFailed);
+TEST_F(ProgramFileReader, ADirectoryOrAPipeCannotBeOpened) {
+    EXPECT_EQ(readProgramFile(dir.path().string(), table), ProgramFileRead::openFailed);
     EXPECT_TRUE(sameTable(table, marked()));
+    // A pipe with no writer must not hang the program: the read runs in a child that has a few seconds.
+    std::string fifo = dir.file("pipe.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        _exit(readProgramFile(fifo, table) == ProgramFileRead::openFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
