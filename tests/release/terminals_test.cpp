@@ -81,6 +81,18 @@ protected:
         return r.output;
     }
     static std::string alt(char letter) { return std::string("\033") + letter; }
+    // A left click at (x, y) as the terminal reports it, press and release in one read as a busy
+    // program gets them; nothing for a terminal with no mouse.
+    std::string leftClick(int x, int y) {
+        std::string mouse = runCommand(std::string("tput -T ") + GetParam().term + " kmous").output;
+        if (mouse == "\033[<")
+            return "\033[<0;" + std::to_string(x + 1) + ";" + std::to_string(y + 1) + "M\033[<0;" +
+                   std::to_string(x + 1) + ";" + std::to_string(y + 1) + "m";
+        if (mouse == "\033[M")
+            return std::string("\033[M") + char(32) + char(33 + x) + char(33 + y) + "\033[M" + char(35) + char(33 + x) +
+                   char(33 + y);
+        return {};
+    }
 
     // Every screen the test looked at, for the font check at the end.
     std::vector<std::vector<std::string>> seen;
@@ -148,6 +160,12 @@ TEST_P(OnTerminal, StartMenuTableEditorAndSaveLookAndWorkTheSame) {
     EXPECT_NE(rows[2].find("│ Dátum letöltése         │"), std::string::npos) << rows[2];
     s.literal("\033");
     ASSERT_TRUE(waitGone(s, "Dátum letöltése")) << s.dump();
+    if (std::string click = leftClick(3, 0); !click.empty()) {
+        s.literal(click);
+        ASSERT_TRUE(waitForText(s, "│ Segítö       F1 │")) << s.dump();
+        s.literal("\033");
+        ASSERT_TRUE(waitGone(s, "Segítö       F1")) << s.dump();
+    }
 
     s.literal(key("kf4"));
     ASSERT_TRUE(waitForText(s, "Programtáblázat")) << s.dump();
