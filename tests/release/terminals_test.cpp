@@ -203,6 +203,7 @@ TEST_P(OnTerminal, StartMenuTableEditorAndSaveLookAndWorkTheSame) {
     // Saved: F10 ends at once.
     s.literal(key("kf10"));
     EXPECT_EQ(s.waitExit(), 0) << s.dump();
+    EXPECT_FALSE(s.alternateScreenOn());
 
     EXPECT_EQ(toUtf8(outsideCp437([&] {
                   std::vector<std::string> all;
