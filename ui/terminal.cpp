@@ -34,6 +34,9 @@ constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYA
                                  COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 bool sixteenColors = false;
 constexpr int altKeyBase = KEY_MAX + 1;
+// A press and its release read together come as one click: the release waits here for the next read.
+TEvent pendingRelease;
+bool releasePending = false;
 
 long long nowMs() {
     timespec t;
@@ -147,14 +150,14 @@ bool TCursesTerminal::translateMouse(TEvent& event) {
     static TPoint lastWhere;
     event.mouse.where = {me.x, me.y};
     struct Map {
-        mmask_t pressed, released;
+        mmask_t pressed, released, clicked;
         uchar button;
     };
-    const Map maps[] = {{BUTTON1_PRESSED, BUTTON1_RELEASED, mbLeftButton},
-                        {BUTTON3_PRESSED, BUTTON3_RELEASED, mbRightButton},
-                        {BUTTON2_PRESSED, BUTTON2_RELEASED, mbMiddleButton}};
+    const Map maps[] = {{BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, mbLeftButton},
+                        {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, mbRightButton},
+                        {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, mbMiddleButton}};
     for (const Map& m : maps) {
-        if (me.bstate & m.pressed) {
+        if (me.bstate & (m.pressed | m.clicked)) {
             heldButtons |= m.button;
             event.what = evMouseDown;
             event.mouse.buttons = heldButtons;
@@ -164,6 +167,14 @@ bool TCursesTerminal::translateMouse(TEvent& event) {
             if (m.button == mbLeftButton) {
                 lastPress = event.mouse.doubleClick ? 0 : t;
                 lastWhere = event.mouse.where;
+            }
+            if (me.bstate & m.clicked) {
+                pendingRelease = event;
+                pendingRelease.what = evMouseUp;
+                pendingRelease.mouse.doubleClick = false;
+                heldButtons &= uchar(~m.button);
+                pendingRelease.mouse.buttons = heldButtons;
+                releasePending = true;
             }
             return true;
         }
@@ -243,6 +254,11 @@ bool TCursesTerminal::translateKey(int status, wint_t ch, TEvent& event) {
 }
 
 void TCursesTerminal::readEvent(TEvent& event) {
+    if (releasePending) {
+        releasePending = false;
+        event = pendingRelease;
+        return;
+    }
     for (;;) {
         wint_t ch;
         errno = 0;
