@@ -68,13 +68,17 @@ TEST(ShellScreen, EveryAltKeyAndF9OpenTheirMenus) {
 TEST(ShellScreen, RightClickDoesNothingWhereLeftClickOpensAMenu) {
     Program p("mouse");
     ASSERT_TRUE(p.started()) << p.screen.dump();
-    // xterm mouse reports: button, column + 33, row + 33.
+    int lastButton = 0;
+    // xterm's mouse reports (SGR form): button; column + 1; row + 1; M for a press, m for a release.
+    auto report = [&](int button, int x, int y, bool release) {
+        p.screen.literal("\x1b[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" +
+                         std::to_string(y + 1) + (release ? "m" : "M"));
+    };
     auto press = [&](int button, int x, int y) {
-        std::string s = "\x1b[M";
-        s += char(32 + button);
-        s += char(33 + x);
-        s += char(33 + y);
-        p.screen.literal(s);
+        if (button == 3)
+            report(lastButton, x, y, true);
+        else
+            report(lastButton = button, x, y, false);
     };
     press(2, 3, 0);  // right button on "Segítö"
     press(3, 3, 0);  // release

@@ -57,7 +57,9 @@ TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
     // The pane outlives the program so that its screen and exit status can still be read.
     statusFile = (std::filesystem::temp_directory_path() / (socket + ".status")).string();
     std::filesystem::remove(statusFile);
-    std::string wrapped = command + "; echo $? > " + quote(statusFile) + "; exec sleep 3600";
+    // tmux sets TERM in the pane itself, so the program's own is given on its command line.
+    std::string wrapped = "env TERM=" + quote(all["TERM"]) + " " + command + "; echo $? > " + quote(statusFile) +
+                          "; exec sleep 3600";
     tmux("new-session -d -x 80 -y 25 -c " + quote(workDir) + envArgs + " " + quote(wrapped));
 }
 
