@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program_fields.h"
-#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(ProgramFileWriter, WritesTheTextsAsHeldNotTheNumbers) {
 class ProgramFileReader : public testing::Test {
 protected:
     ProgramFileRead read(const std::string& bytes) {
-        writeBytes(path, bytes);
+        writeFile(path, bytes);
         return readProgramFile(path, table);
     }
 
@@ -108,7 +108,7 @@ TEST_F(ProgramFileReader, LayoutVariantsLoadLikeTheWrittenFile) {
         {"no line end at the end", canonical.substr(0, canonical.size() - 2)},
     };
     ProgramTable expected = marked();
-    writeBytes(path, canonical);
+    writeFile(path, canonical);
     ASSERT_EQ(readProgramFile(path, expected), ProgramFileRead::loaded);
     for (const auto& v : variants) {
         table = marked();

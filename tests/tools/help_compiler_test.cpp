@@ -10,17 +10,11 @@
 #include <unistd.h>
 
 #include "help_compiler.h"
+#include "test_files.h"
 
 namespace {
 
 const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 int32_t int32At(const std::string& file, size_t at)
 {
