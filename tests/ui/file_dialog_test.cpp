@@ -18,6 +18,7 @@
 #include "render.h"
 #include "scroll_bar.h"
 #include "scripted_terminal.h"
+#include "test_files.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,7 @@ std::time_t novemberMorning() {
 // in it while the test runs.
 class FileDialogTest : public ::testing::Test {
 protected:
+    TempDir temp;
     fs::path root;
     std::string dir;  // with a final '/'
     fs::path savedCwd;
@@ -47,9 +49,8 @@ protected:
 
     void SetUp() override {
         terminal.failWhenOut = false;  // the Esc at the end of the events closes the dialog
-        char templ[] = "/tmp/zv-fd-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root = fs::canonical(templ);
+        ASSERT_FALSE(temp.path().empty());
+        root = fs::canonical(temp.path());
         dir = root.string() + "/";
         file("b.dat", 1418);
         file("a.dat", 26);
@@ -67,7 +68,6 @@ protected:
     void TearDown() override {
         app.reset();
         fs::current_path(savedCwd);
-        fs::remove_all(root);
     }
     void file(const std::string& name, size_t bytes) {
         std::ofstream(root / name) << std::string(bytes, 'x');
