@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "recording_host.h"
 #include "render.h"
 #include "scripted_terminal.h"
 #include "test_app_state.h"
@@ -26,21 +27,6 @@ std::string normalised(std::string row) {
     while (!row.empty() && row.back() == ' ') row.pop_back();
     return row;
 }
-
-class RecordingHost : public DialogHost {
-public:
-    std::vector<std::string> titles;
-    std::vector<ushort> results;
-    uint16_t executeDialog(TDialog* d, void*) override {
-        titles.push_back(d ? toUtf8(d->title) : "(null)");
-        TObject::destroy(d);
-        ushort r = results.empty() ? cmCancel : results.front();
-        if (!results.empty()) results.erase(results.begin());
-        return r;
-    }
-    uint16_t execView(TDialog*) override { return cmCancel; }
-    void messageBox(std::string_view, uint16_t) override {}
-};
 
 struct Shell {
     ScriptedTerminal terminal;
@@ -137,16 +123,16 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
         Shell s;
         s.terminal.press(kbF10);
         s.app.run();
-        EXPECT_TRUE(s.host.titles.empty());
+        EXPECT_TRUE(s.host.dialogTitles.empty());
     }
     for (ushort answer : {cmNo, cmCancel, cmYes}) {
         Shell s;
         s.state.programs.programsModified = true;
-        s.host.results = {answer};
+        s.host.dialogResults = {answer};
         s.terminal.press(kbF10);
         s.app.run();
-        ASSERT_EQ(s.host.titles.size(), 1u);
-        EXPECT_EQ(s.host.titles[0], "Ellenörzés");
+        ASSERT_EQ(s.host.dialogTitles.size(), 1u);
+        EXPECT_EQ(s.host.dialogTitles[0], "Ellenörzés");
     }
 }
 
@@ -158,5 +144,5 @@ TEST(Shell, CommandsGivenInsideADialogGoToTheDialog) {
     s.terminal.press(kbEnter);
     EXPECT_EQ(TProgram::deskTop->execView(d), cmOK);
     TObject::destroy(d);
-    EXPECT_TRUE(s.host.titles.empty());
+    EXPECT_TRUE(s.host.dialogTitles.empty());
 }

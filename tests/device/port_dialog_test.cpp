@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include "port_setting.h"
-#include "scripted_dialog_host.h"
+#include "scripted_host.h"
 #include "serial_line.h"
 #include "test_files.h"
 #include "text.h"
 
 namespace {
+
+const std::string portTitle = "Soros port";
 
 // The dialog's own cells out of a rendered or recorded screen.
 std::vector<std::u32string> region(const std::vector<std::string>& screen, int left, int top, int width, int height) {
@@ -81,10 +83,10 @@ protected:
         session.configPath = dir / "zevlon7.cfg";
         session.showIndicator = [this](std::string_view t) { indicator = t; };
     }
-    TempFolder dir;
+    TempDir dir;
     PortSession session;
     std::string indicator;
-    ScriptedDialogHost host;
+    ScriptedHost host;
     SerialLine line;
 };
 
@@ -93,10 +95,10 @@ TEST_F(ChoosePort, TheDialogPresetsTheCurrentPortAndOkTakesTheChoice) {
     session.devices = {com1.device, com2.device};
     session.portCount = 2;
     session.portIndex = 1;
-    host.answers.push_back({cmOK, {0, 0}});
+    host.steps.push_back({portTitle, cmOK, writeBlock({0, 0})});
     choosePort(session, host, line);
-    ASSERT_EQ(host.seen.size(), 1u);
-    EXPECT_EQ(host.seen[0].presetData, (std::vector<uint8_t>{1, 0}));
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].block, (std::vector<uint8_t>{1, 0}));
     EXPECT_EQ(session.portIndex, 0);
     EXPECT_EQ(session.portBase, 0x3F8);
     EXPECT_EQ(indicator, "COM1");
@@ -111,7 +113,7 @@ TEST_F(ChoosePort, EscKeepsThePortAndStillRewritesTheFile) {
     session.portCount = 2;
     session.portIndex = 1;
     writeFile(session.configPath, "garbage");
-    host.answers.push_back({cmCancel, {0, 0}});
+    host.steps.push_back({portTitle, cmCancel, writeBlock({0, 0})});
     choosePort(session, host, line);
     EXPECT_EQ(session.portIndex, 1);
     EXPECT_EQ(indicator, "COM2");
@@ -124,7 +126,7 @@ TEST_F(ChoosePort, OneOrNoPortTakesCom1WithoutAsking) {
         session.portCount = count;
         session.portIndex = 2;
         choosePort(session, host, line);
-        EXPECT_TRUE(host.seen.empty());
+        EXPECT_TRUE(host.dialogs.empty());
         EXPECT_EQ(session.portIndex, 0);
         EXPECT_EQ(indicator, "COM1");
         EXPECT_EQ(readFile(session.configPath), "Soros port: COM1");
@@ -137,12 +139,12 @@ TEST_F(ChoosePort, StartingWithoutAFileAsksAndRemembers) {
     session.devices = {com1.device, com2.device};
     session.portCount = 2;
     ASSERT_EQ(readConfig(session, host), -10);
-    host.answers.push_back({cmOK, {1, 0}});
+    host.steps.push_back({portTitle, cmOK, writeBlock({1, 0})});
     choosePort(session, host, line);
     ASSERT_EQ(host.messages.size(), 1u);
-    ASSERT_EQ(host.seen.size(), 1u);
-    EXPECT_EQ(host.seen[0].presetData, (std::vector<uint8_t>{0, 0}));
-    EXPECT_NE(host.seen[0].screen[11].find("(•) COM 1"), std::string::npos);
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].block, (std::vector<uint8_t>{0, 0}));
+    EXPECT_NE(host.dialogs[0].screen[11].find("(•) COM 1"), std::string::npos);
     EXPECT_EQ(readFile(session.configPath), "Soros port: COM2");
 
     PortSession next;
@@ -156,12 +158,12 @@ TEST_F(ChoosePort, APortBeyondTheCountIsPresetUnmarkedAndKeptOnOk) {
     session.portCount = 2;
     writeFile(session.configPath, "Soros port: COM3");
     ASSERT_EQ(readConfig(session, host), -10);
-    host.answers.push_back({cmOK, {}});
+    host.steps.push_back({portTitle, cmOK});
     choosePort(session, host, line);
-    ASSERT_EQ(host.seen.size(), 1u);
-    EXPECT_EQ(host.seen[0].presetData, (std::vector<uint8_t>{2, 0}));
-    EXPECT_NE(host.seen[0].screen[11].find("( ) COM 1"), std::string::npos);
-    EXPECT_NE(host.seen[0].screen[12].find("( ) COM 2"), std::string::npos);
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].block, (std::vector<uint8_t>{2, 0}));
+    EXPECT_NE(host.dialogs[0].screen[11].find("( ) COM 1"), std::string::npos);
+    EXPECT_NE(host.dialogs[0].screen[12].find("( ) COM 2"), std::string::npos);
     EXPECT_EQ(session.portIndex, 2);
     EXPECT_EQ(session.portBase, 0x3E8);
     EXPECT_EQ(indicator, "COM3");

@@ -10,7 +10,7 @@ namespace {
 const ShownMessage missingFile{"\x03" "Allitsa be a soros portot !\n\x03 ", 0x401};
 const ShownMessage badPort{"\x03Hibás soros port a ZEVLON7.CFG file-ban!\n", 0x401};
 
-void addTty(const TempFolder& sys, const std::string& name, const char* type = nullptr) {
+void addTty(const TempDir& sys, const std::string& name, const char* type = nullptr) {
     std::filesystem::create_directories(sys / name);
     if (type) writeFile(sys / (name + "/type"), type);
 }
@@ -18,7 +18,7 @@ void addTty(const TempFolder& sys, const std::string& name, const char* type = n
 }  // namespace
 
 TEST(PortList, RealUartsThenUsbThenAcmEachInNumericOrder) {
-    TempFolder sys;
+    TempDir sys;
     addTty(sys, "ttyS0", "4\n");
     addTty(sys, "ttyS1", "0\n");  // a slot without hardware
     addTty(sys, "ttyS10", "4\n");
@@ -35,7 +35,7 @@ TEST(PortList, RealUartsThenUsbThenAcmEachInNumericOrder) {
 }
 
 TEST(PortList, AtMostSevenPorts) {
-    TempFolder sys;
+    TempDir sys;
     for (int i = 0; i < 5; ++i) addTty(sys, "ttyS" + std::to_string(i), "4");
     for (int i = 0; i < 5; ++i) addTty(sys, "ttyUSB" + std::to_string(i));
     std::vector<std::string> ports = listSerialPorts(sys.path().string(), "/d", nullptr);
@@ -48,7 +48,7 @@ TEST(PortList, AMissingTreeHasNoPorts) {
 }
 
 TEST(PortList, TheVariableReplacesTheMachinesList) {
-    TempFolder sys;
+    TempDir sys;
     addTty(sys, "ttyS0", "4");
     const std::string root = sys.path().string();
     EXPECT_EQ(listSerialPorts(root, "/dev", "/tmp/unit:/dev/ttyUSB3"),
@@ -95,7 +95,7 @@ class ReadConfig : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ReadConfig, TakesOnlyAValidPortDigit) {
     const ConfigCase& c = GetParam();
-    TempFolder dir;
+    TempDir dir;
     PortSession s;
     s.configPath = dir / "zevlon7.cfg";
     s.portCount = c.portCount;
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 #undef CFG
 
 TEST(WriteConfig, WritesExactlySixteenBytes) {
-    TempFolder dir;
+    TempDir dir;
     PortSession s;
     s.configPath = dir / "zevlon7.cfg";
     writeFile(s.configPath, "an older and longer content of the file\r\n");
@@ -151,7 +151,7 @@ TEST(WriteConfig, WritesExactlySixteenBytes) {
 }
 
 TEST(WriteConfig, AFailedWriteIsSilent) {
-    TempFolder dir;
+    TempDir dir;
     PortSession s;
     s.configPath = dir / "missing-folder/zevlon7.cfg";
     s.portIndex = 1;

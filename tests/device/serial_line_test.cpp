@@ -136,7 +136,7 @@ TEST(SerialLine, FlushDiscardsWhatWasWaiting) {
 }
 
 TEST(SerialLine, AVanishedDeviceEndsTheWaitAtOnceAndIsOpenedAgain) {
-    TempFolder dir;
+    TempDir dir;
     std::string link = dir / "unit";
     auto first = std::make_unique<Pty>();
     ASSERT_EQ(symlink(first->device.c_str(), link.c_str()), 0);
@@ -160,7 +160,7 @@ TEST(SerialLine, AVanishedDeviceEndsTheWaitAtOnceAndIsOpenedAgain) {
 }
 
 TEST(SerialLine, ADeviceThatCannotBeOpenedIsAPortWithoutAUnit) {
-    TempFolder dir;
+    TempDir dir;
     writeFile(dir / "plain-file", "");
     for (std::string path : {dir / "missing", dir / "plain-file", std::string()}) {
         SerialLine line;

@@ -70,7 +70,7 @@ protected:
         }
     }
 
-    TempFolder folder;
+    TempDir folder;
     std::unique_ptr<UnitProcess> unit;
     SerialLine line;
     RecordingHost host;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "help_about.h"
+#include "recording_host.h"
 #include "render.h"
+#include "scripted_terminal.h"
 #include "text.h"
 #include "test_app_state.h"
 #include "timer_app.h"
@@ -15,44 +17,6 @@ namespace {
 
 const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
-// A terminal that plays keys and keeps the screen of each read.
-class ScriptTerminal : public TTerminal {
-public:
-    std::deque<ushort> keys;
-    std::vector<TScreenBuffer> screens;  // the screen shown when each key was read
-    std::vector<int> helpFlags;          // helpInUse when each key was read
-    std::vector<size_t> appViews;        // views in the application itself then
-    int overrun = 0;
-    TScreenBuffer shown{80, 25};
-
-    TPoint screenSize() const override { return {80, 25}; }
-    bool hasColors() const override { return true; }
-    void flush(const TScreenBuffer& buffer) override { shown = buffer; }
-    void readEvent(TEvent& event) override {
-        screens.push_back(shown);
-        helpFlags.push_back(helpInUse);
-        appViews.push_back(TProgram::application->subviews.size());
-        event = TEvent{};
-        event.what = evKeyDown;
-        if (keys.empty()) {
-            // Out of script: close whatever is open rather than hang.
-            ++overrun;
-            event.keyDown.keyCode = kbEsc;
-            return;
-        }
-        event.keyDown.keyCode = keys.front();
-        keys.pop_front();
-    }
-};
-
-class RecordingHost : public DialogHost {
-public:
-    std::vector<std::pair<std::string, uint16_t>> messages;
-    uint16_t executeDialog(TDialog*, void*) override { return cmCancel; }
-    uint16_t execView(TDialog*) override { return cmCancel; }
-    void messageBox(std::string_view text, uint16_t options) override { messages.emplace_back(text, options); }
-};
-
 std::string rowAt(const TScreenBuffer& screen, int x, int y, int width) {
     std::u32string s;
     for (int k = 0; k < width; ++k) s += screen.at(x + k, y).ch;
@@ -60,12 +24,27 @@ std::string rowAt(const TScreenBuffer& screen, int x, int y, int width) {
 }
 
 struct App {
-    ScriptTerminal terminal;
+    ScriptedTerminal terminal;
     AppState stateStorage;
     AppState& state = withTemporaryConfig(stateStorage);
     RecordingHost host;
     TTimerApp app{terminal, state, host};
-    App() { host.messages.clear(); }  // start-up asked for the serial port
+    std::vector<int> helpFlags;    // helpInUse when each key was read
+    std::vector<size_t> appViews;  // views in the application itself then
+
+    App() {
+        host.messages.clear();  // start-up asked for the serial port
+        // Out of script the Esc closes whatever is open rather than hang; the tests count the overruns.
+        terminal.failWhenOut = false;
+        terminal.onRead = [this] {
+            helpFlags.push_back(helpInUse);
+            appViews.push_back(TProgram::application->subviews.size());
+        };
+    }
+    void keys(std::initializer_list<ushort> codes) {
+        terminal.events.clear();
+        for (ushort code : codes) terminal.press(code);
+    }
 };
 
 TEvent helpCommand() {
@@ -79,7 +58,7 @@ TEvent helpCommand() {
 
 TEST(ShowHelp, OpensTheHelpWindowOnTheWholeScreenAndClearsTheEvent) {
     App a;
-    a.terminal.keys = {kbF1, kbTab, kbEnter, kbEsc};
+    a.keys({kbF1, kbTab, kbEnter, kbEsc});
     const size_t views = a.app.subviews.size();
     TEvent event = helpCommand();
     showHelp(event, a.host, fixtures + "rich.utf8.hlp");
@@ -89,9 +68,9 @@ TEST(ShowHelp, OpensTheHelpWindowOnTheWholeScreenAndClearsTheEvent) {
     EXPECT_TRUE(a.host.messages.empty());
     EXPECT_EQ(a.terminal.overrun, 0);
     EXPECT_EQ(a.app.subviews.size(), views);
-    EXPECT_EQ(a.terminal.helpFlags, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(a.helpFlags, (std::vector<int>{1, 1, 1, 1}));
     // Run on the application itself, not on the desktop.
-    EXPECT_EQ(a.terminal.appViews, (std::vector<size_t>(4, views + 1)));
+    EXPECT_EQ(a.appViews, (std::vector<size_t>(4, views + 1)));
 
     // Centred on the whole screen, in front of the desktop, menu bar and status line left as they were.
     const TScreenBuffer& first = a.terminal.screens[0];
@@ -118,8 +97,8 @@ TEST(ShowHelp, FileThatDoesNotOpenGivesTheErrorAndLeavesTheEvent) {
     }
     // Each help command tries again.
     ASSERT_EQ(a.host.messages.size(), 2u);
-    EXPECT_EQ(a.host.messages[0].first, "Nem nyitható meg az zevlon7.hlp !");
-    EXPECT_EQ(a.host.messages[0].second, 0x401);
+    EXPECT_EQ(a.host.messages[0].text, "Nem nyitható meg az zevlon7.hlp !");
+    EXPECT_EQ(a.host.messages[0].options, 0x401);
     EXPECT_TRUE(a.terminal.screens.empty());
 }
 
@@ -185,13 +164,13 @@ TEST(About, BoxHasEveryLineInItsRectangle) {
 TEST(About, RunsOnTheDesktopUntilClosedAndChangesNothing) {
     App a;
     for (ushort closing : {kbEnter, kbEsc}) {
-        a.terminal.keys = {closing};
+        a.keys({closing});
         a.terminal.screens.clear();
         const size_t views = a.app.deskTop->subviews.size();
-        a.terminal.appViews.clear();
+        a.appViews.clear();
         showAbout(makerMark);
         // On the desktop, not on the application.
-        EXPECT_EQ(a.terminal.appViews, (std::vector<size_t>{a.app.subviews.size()}));
+        EXPECT_EQ(a.appViews, (std::vector<size_t>{a.app.subviews.size()}));
         EXPECT_EQ(a.terminal.overrun, 0);
         EXPECT_EQ(a.app.deskTop->subviews.size(), views);
         EXPECT_EQ(a.state.programs.programsModified, false);

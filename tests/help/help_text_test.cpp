@@ -10,15 +10,9 @@
 
 #include "help_compiler.h"
 #include "help_file.h"
+#include "test_files.h"
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class HelpText : public ::testing::Test {
 protected:

@@ -10,7 +10,7 @@
 
 #include "program_file.h"
 #include "recording_host.h"
-#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST_F(FileCommands, SaveThenLoadGivesTheTableBackAndClearsTheFlag) {
     files.answer = dir.file("a.dat");
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
     EXPECT_FALSE(session.programsModified);
-    EXPECT_EQ(readBytes(files.answer), formatProgramFile(session.programs));
+    EXPECT_EQ(readFile(files.answer), formatProgramFile(session.programs));
 
     ProgramSession other;
     other.programsModified = true;
@@ -71,19 +71,19 @@ TEST_F(FileCommands, SaveThenLoadGivesTheTableBackAndClearsTheFlag) {
 TEST_F(FileCommands, CancelledDialogsShowNothingAndChangeNothing) {
     std::string before = formatProgramFile(session.programs);
     files.answer = dir.file("never.dat");
-    writeBytes(files.answer, formatProgramFile(ProgramSession().programs));
+    writeFile(files.answer, formatProgramFile(ProgramSession().programs));
     host.viewResults = {cmCancel, cmCancel};
     EXPECT_FALSE(loadProgramFile(session, host, files));
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::cancelled);
     EXPECT_TRUE(session.programsModified);
     EXPECT_EQ(formatProgramFile(session.programs), before);
-    EXPECT_EQ(readBytes(files.answer), formatProgramFile(ProgramSession().programs));
+    EXPECT_EQ(readFile(files.answer), formatProgramFile(ProgramSession().programs));
     EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(FileCommands, LoadFailuresNameTheirCauseAndKeepTableAndFlag) {
-    writeBytes(dir.file("wrong.dat"), "kavrenostTarvesz\r\n" + std::string(200, '1'));
-    writeBytes(dir.file("long.dat"), "KavrenostTarvesz\r\n12 00 12 00 0 0 0 0 0 01 n\r\n123 00");
+    writeFile(dir.file("wrong.dat"), "kavrenostTarvesz\r\n" + std::string(200, '1'));
+    writeFile(dir.file("long.dat"), "KavrenostTarvesz\r\n12 00 12 00 0 0 0 0 0 01 n\r\n123 00");
     const struct {
         std::string name;
         ShownMessage message;
@@ -106,10 +106,10 @@ TEST_F(FileCommands, LoadFailuresNameTheirCauseAndKeepTableAndFlag) {
 
 TEST_F(FileCommands, SaveReplacesAnExistingFileKeepingItsPermissions) {
     files.answer = dir.file("keep.dat");
-    writeBytes(files.answer, oldBytes);
+    writeFile(files.answer, oldBytes);
     ASSERT_EQ(chmod(files.answer.c_str(), 0640), 0);
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
-    EXPECT_EQ(readBytes(files.answer), formatProgramFile(session.programs));
+    EXPECT_EQ(readFile(files.answer), formatProgramFile(session.programs));
     struct stat st;
     ASSERT_EQ(stat(files.answer.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -118,19 +118,19 @@ TEST_F(FileCommands, SaveReplacesAnExistingFileKeepingItsPermissions) {
 
 TEST_F(FileCommands, SaveWritesThroughASymlinkToTheFileItNames) {
     std::filesystem::create_directory(dir.path() / "real");
-    writeBytes(dir.file("real/target.dat"), oldBytes);
+    writeFile(dir.file("real/target.dat"), oldBytes);
     std::filesystem::create_symlink("real/target.dat", dir.path() / "link.dat");
     std::filesystem::create_symlink(dir.path() / "nowhere.dat", dir.path() / "dangling.dat");
 
     files.answer = dir.file("link.dat");
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.dat"));
-    EXPECT_EQ(readBytes(dir.file("real/target.dat")), formatProgramFile(session.programs));
+    EXPECT_EQ(readFile(dir.file("real/target.dat")), formatProgramFile(session.programs));
 
     files.answer = dir.file("dangling.dat");
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling.dat"));
-    EXPECT_EQ(readBytes(dir.file("nowhere.dat")), formatProgramFile(session.programs));
+    EXPECT_EQ(readFile(dir.file("nowhere.dat")), formatProgramFile(session.programs));
     EXPECT_TRUE(host.messages.empty());
 }
 
@@ -154,26 +154,26 @@ bool saveFailsInChild(ProgramSession& session, const std::string& path, void (*p
 
 TEST_F(FileCommands, AWriteCutShortByAFileSizeLimitLeavesTheOldFile) {
     files.answer = dir.file("limited.dat");
-    writeBytes(files.answer, oldBytes);
+    writeFile(files.answer, oldBytes);
     EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
     }));
-    EXPECT_EQ(readBytes(files.answer), oldBytes);
+    EXPECT_EQ(readFile(files.answer), oldBytes);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"limited.dat"});
 }
 
 TEST_F(FileCommands, AReadOnlyDirectoryLeavesTheOldFile) {
     files.answer = dir.file("ro.dat");
-    writeBytes(files.answer, oldBytes);
+    writeFile(files.answer, oldBytes);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     // Permissions do not bind the superuser; the child gives up that identity first.
     EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     }));
     chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(readBytes(files.answer), oldBytes);
+    EXPECT_EQ(readFile(files.answer), oldBytes);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"ro.dat"});
 }
 

@@ -4,7 +4,7 @@
 
 #include "program_editor.h"
 #include "program_table.h"
-#include "scripted_host.h"
+#include "program_steps.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ using DialogPtr = std::unique_ptr<TDialog, DialogDeleter>;
 
 TEST(EditorDialog, OnProgramOneLooksAsTheReferenceScreen) {
     ProgramSession session;
-    ScriptedHost host({{editorTitle, cmCancel}});
+    ScriptedHost host({{editorTitle, cmCancel}}, programBlockSize);
     editProgram(session, host);
     ASSERT_EQ(host.dialogs.size(), 1u);
     std::vector<std::string> reference = fixtureLines("editor-1.txt");

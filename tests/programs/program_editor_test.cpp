@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program_fields.h"
-#include "scripted_host.h"
+#include "program_steps.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
     SwitchProgram& program() { return session.programs[size_t(session.currentProgram)]; }
 
     void run(std::vector<Step> script) {
-        host = std::make_unique<ScriptedHost>(std::move(script));
+        host = std::make_unique<ScriptedHost>(std::move(script), programBlockSize);
         editProgram(session, *host);
         EXPECT_TRUE(host->finished());
     }

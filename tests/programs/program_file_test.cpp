@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "program_fields.h"
-#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(ProgramFileWriter, WritesTheTextsAsHeldNotTheNumbers) {
 class ProgramFileReader : public testing::Test {
 protected:
     ProgramFileRead read(const std::string& bytes) {
-        writeBytes(path, bytes);
+        writeFile(path, bytes);
         return readProgramFile(path, table);
     }
 
@@ -111,7 +111,7 @@ TEST_F(ProgramFileReader, LayoutVariantsLoadLikeTheWrittenFile) {
         {"no line end at the end", canonical.substr(0, canonical.size() - 2)},
     };
     ProgramTable expected = marked();
-    writeBytes(path, canonical);
+    writeFile(path, canonical);
     ASSERT_EQ(readProgramFile(path, expected), ProgramFileRead::loaded);
     for (const auto& v : variants) {
         table = marked();

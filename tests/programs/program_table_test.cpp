@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program_row.h"
-#include "scripted_host.h"
+#include "program_steps.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ uint16_t selectionGiven(const ShownDialog& shown) {
 class ProgramTable : public testing::Test {
 protected:
     void run(std::vector<Step> script) {
-        host = std::make_unique<ScriptedHost>(std::move(script));
+        host = std::make_unique<ScriptedHost>(std::move(script), programBlockSize);
         runProgramTable(session, *host);
         EXPECT_TRUE(host->finished());
     }

@@ -38,7 +38,7 @@ TEST(FilesScreen, F2WritesTheDefaultTableByteForByteUnderATypedName) {
     ASSERT_TRUE(p.started()) << p.screen.dump();
     p.screen.keys("F2");
     typeFileName(p, "File mentés", "mine");  // no extension: .dat is added
-    EXPECT_EQ(fileText(p.dir + "/mine.dat"), defaultFile());
+    EXPECT_EQ(readFile(p.dir + "/mine.dat"), defaultFile());
     EXPECT_EQ(defaultFile().size(), 1418u);
     p.screen.keys("F10");
     EXPECT_EQ(p.screen.waitExit(), 0);
@@ -82,7 +82,7 @@ TEST(FilesScreen, QuittingAfterAnEditSavesOnIgenAndEnds) {
     EXPECT_EQ(p.screen.waitExit(), 0);
     std::string want = defaultFile();
     want.replace(18, defaultLine.size(), "12 00 12 00 0 0 1 0 0 01 i\r\n");
-    EXPECT_EQ(fileText(p.dir + "/kept.dat"), want);
+    EXPECT_EQ(readFile(p.dir + "/kept.dat"), want);
 }
 
 TEST(FilesScreen, AFailedSaveAtExitGoesBackToTheProgram) {

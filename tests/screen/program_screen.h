@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "test_files.h"
 #include "tmux_screen.h"
 
 inline bool hasRow(const std::vector<std::string>& rows, int y, const std::string& text) {
@@ -14,11 +15,6 @@ inline bool onScreen(const std::vector<std::string>& rows, const std::string& te
     for (auto& r : rows)
         if (r.find(text) != std::string::npos) return true;
     return false;
-}
-
-inline std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A working directory that remembers COM1 unless told otherwise; its one port is by default a path

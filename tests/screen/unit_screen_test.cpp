@@ -139,7 +139,7 @@ TEST(UnitScreen, PortChoiceAtStartUpAndFromTheMenu) {
         ASSERT_TRUE(p.started()) << p.screen.dump();
         EXPECT_TRUE(hasRow(p.screen.lastScreen, 22, "▓COM1▓▓"));
         EXPECT_FALSE(onScreen(p.screen.lastScreen, "Portok:"));
-        EXPECT_EQ(fileText(p.dir + "/zevlon7.cfg"), "Soros port: COM1");
+        EXPECT_EQ(readFile(p.dir + "/zevlon7.cfg"), "Soros port: COM1");
     }
     // No file and two ports: the dialog preset to COM 1; choosing COM 2 remembers it.
     {
@@ -152,7 +152,7 @@ TEST(UnitScreen, PortChoiceAtStartUpAndFromTheMenu) {
         EXPECT_TRUE(onScreen(p.screen.lastScreen, "( ) COM 2"));
         p.screen.keys("Down Enter");
         ASSERT_TRUE(p.screen.waitFor([](auto& rows) { return hasRow(rows, 22, "▓COM2▓▓"); })) << p.screen.dump();
-        EXPECT_EQ(fileText(p.dir + "/zevlon7.cfg"), "Soros port: COM2");
+        EXPECT_EQ(readFile(p.dir + "/zevlon7.cfg"), "Soros port: COM2");
         // From the menu: Esc keeps the port and the file is written again all the same.
         std::ofstream(p.dir + "/zevlon7.cfg") << "x";
         p.screen.keys("M-o Enter");
@@ -160,7 +160,7 @@ TEST(UnitScreen, PortChoiceAtStartUpAndFromTheMenu) {
         EXPECT_TRUE(onScreen(p.screen.lastScreen, "(•) COM 2"));
         p.screen.keys("Escape");
         ASSERT_TRUE(p.gone("Portok:"));
-        EXPECT_EQ(fileText(p.dir + "/zevlon7.cfg"), "Soros port: COM2");
+        EXPECT_EQ(readFile(p.dir + "/zevlon7.cfg"), "Soros port: COM2");
     }
     // A '3' with two ports: the bad-port message, the dialog with nothing marked, OK keeps COM3.
     {
@@ -173,6 +173,6 @@ TEST(UnitScreen, PortChoiceAtStartUpAndFromTheMenu) {
         EXPECT_TRUE(onScreen(p.screen.lastScreen, "( ) COM 2"));
         p.screen.keys("Enter");
         ASSERT_TRUE(p.screen.waitFor([](auto& rows) { return hasRow(rows, 22, "▓COM3▓▓"); })) << p.screen.dump();
-        EXPECT_EQ(fileText(p.dir + "/zevlon7.cfg"), "Soros port: COM3");
+        EXPECT_EQ(readFile(p.dir + "/zevlon7.cfg"), "Soros port: COM3");
     }
 }

@@ -5,19 +5,11 @@
 #include <sys/stat.h>
 
 #include "serial_line.h"
+#include "test_files.h"
 #include "unit_process.h"
 #include "unit_protocol.h"
 
 namespace {
-
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zv-sim-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-};
 
 std::string runForOutput(const std::string& args, int& status) {
     std::string command = std::string(ZEVLON7_UNIT) + " " + args + " 2>&1";
@@ -43,9 +35,9 @@ TEST(UnitProgram, HelpListsEveryOption) {
 }
 
 TEST(UnitProgram, TheLinkLeadsToTheDeviceUntilTheUnitStops) {
-    TempFolder dir;
-    std::string link = (dir.path / "com1").string();
-    UnitProcess unit({"--no-pacing", "--state", (dir.path / "s").string(), "--link", link});
+    TempDir dir;
+    std::string link = (dir.path() / "com1").string();
+    UnitProcess unit({"--no-pacing", "--state", (dir.path() / "s").string(), "--link", link});
     ASSERT_FALSE(unit.device().empty());
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), unit.device());
 
@@ -62,8 +54,8 @@ TEST(UnitProgram, TheLinkLeadsToTheDeviceUntilTheUnitStops) {
 }
 
 TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
-    TempFolder dir;
-    UnitProcess unit({"--no-pacing", "--state", (dir.path / "s").string()});
+    TempDir dir;
+    UnitProcess unit({"--no-pacing", "--state", (dir.path() / "s").string()});
     SerialLine line;
     line.initLine(unit.device());
     line.flushInput();

@@ -4,24 +4,12 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "test_files.h"
 #include "unit_state.h"
 
-namespace {
-
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zv-sim-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-};
-
-}  // namespace
-
 TEST(UnitState, WhatIsSavedLoadsBack) {
-    TempFolder dir;
-    std::string file = (dir.path / "unit.state").string();
+    TempDir dir;
+    std::string file = (dir.path() / "unit.state").string();
     UnitState state;
     for (int i = 0; i < tableBytes; ++i) state.programs[size_t(i)] = uint8_t(i * 7);
     state.clock = {12, 31, 6, 23, 59};
@@ -42,8 +30,8 @@ TEST(UnitState, AMissingFileIsAFreshUnit) {
 }
 
 TEST(UnitState, ADamagedFileIsReportedAndNotHalfTaken) {
-    TempFolder dir;
-    std::string file = (dir.path / "unit.state").string();
+    TempDir dir;
+    std::string file = (dir.path() / "unit.state").string();
     UnitState state;
     state.programs.fill(5);
     ASSERT_TRUE(saveUnitState(file, state));

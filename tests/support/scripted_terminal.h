@@ -1,9 +1,13 @@
 #pragma once
-// A terminal for tests: events come from a queue, the screen goes nowhere.
+// A terminal for tests: events come from a queue, and the screens shown are kept.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tv.h"
 
@@ -11,12 +15,18 @@ class ScriptedTerminal : public TTerminal {
 public:
     TPoint screenSize() const override { return {80, 25}; }
     bool hasColors() const override { return true; }
-    void flush(const TScreenBuffer&) override { ++flushes; }
+    void flush(const TScreenBuffer& buffer) override {
+        shownNow = buffer;
+        flushes.push_back(buffer.lines());
+    }
     void readEvent(TEvent& event) override {
+        screens.push_back(shownNow);
+        if (onRead) onRead();
         if (events.empty()) {
-            // A flow that waits for more than the test gave it: fail, and press Esc to unwind.
-            if (++starved > 20) std::abort();
-            ADD_FAILURE() << "the view waited for an event the test did not give";
+            // Out of events: press Esc so that every modal loop ends; a loop that never ends would hang
+            // the test run.
+            if (++overrun > 100) std::abort();
+            if (failWhenOut) ADD_FAILURE() << "the view waited for an event the test did not give";
             event = key(kbEsc);
             return;
         }
@@ -24,12 +34,14 @@ public:
         events.pop_front();
     }
 
-    static TEvent key(ushort keyCode, char32_t ch = 0) {
+    // Without a shift state an Alt+letter key gets the Alt shift, as the key reader gives it.
+    static TEvent key(ushort keyCode, char32_t ch = 0, ushort shift = 0) {
         TEvent e;
         e.what = evKeyDown;
         e.keyDown.keyCode = keyCode;
         e.keyDown.charCode = ch;
-        if ((keyCode & 0xFF) == 0 && getAltChar(keyCode)) e.keyDown.controlKeyState = kbAltShift;
+        e.keyDown.controlKeyState = shift;
+        if (shift == 0 && (keyCode & 0xFF) == 0 && getAltChar(keyCode)) e.keyDown.controlKeyState = kbAltShift;
         return e;
     }
     static TEvent character(char32_t ch) {
@@ -51,10 +63,22 @@ public:
         events.push_back(mouse(evMouseDown, x, y, buttons));
         events.push_back(mouse(evMouseUp, x, y, 0));
     }
+    // Whether any screen flushed so far has `text` in one of its rows.
+    bool shown(std::string_view text) const {
+        for (const auto& screen : flushes)
+            for (const auto& row : screen)
+                if (row.find(text) != std::string::npos) return true;
+        return false;
+    }
 
     std::deque<TEvent> events;
-    int flushes = 0;
+    // Running out of events fails the test unless the test lets the Esc end what it opened.
+    bool failWhenOut = true;
+    int overrun = 0;                                // events asked for after the queue ran out
+    std::vector<std::vector<std::string>> flushes;  // each screen flushed, as text rows
+    std::vector<TScreenBuffer> screens;             // the screen shown when each event was read
+    std::function<void()> onRead;                   // called at each read, before the event is taken
 
 private:
-    int starved = 0;
+    TScreenBuffer shownNow{80, 25};
 };

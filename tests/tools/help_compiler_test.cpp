@@ -7,20 +7,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "help_compiler.h"
+#include "test_files.h"
 
 namespace {
 
 const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 int32_t int32At(const std::string& file, size_t at)
 {
@@ -63,19 +56,17 @@ TEST(HelpCompiler, FixtureSourcesGiveTheReferenceFilesByteForByte)
 
 TEST(HelpCompiler, ExecutableWritesTheFileAndFailsOnBadSource)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("helpc_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string out = (dir / "out.hlp").string();
+    TempDir dir;
+    const std::string out = dir.file("out.hlp");
     const std::string cmd = std::string(HELPC_PATH) + " " + fixtures + "rich.utf8.txt " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(readFile(out), readFile(fixtures + "rich.utf8.hlp"));
 
-    const std::string bad = (dir / "bad.txt").string();
+    const std::string bad = dir.file("bad.txt");
     std::ofstream(bad) << "text before any topic\n";
-    const std::string badOut = (dir / "bad.hlp").string();
+    const std::string badOut = dir.file("bad.hlp");
     EXPECT_NE(std::system((std::string(HELPC_PATH) + " " + bad + " " + badOut + " 2>/dev/null").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(badOut));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(HelpCompiler, NumbersAliasesAndSizesTheIndex)

@@ -17,52 +17,13 @@
 #include "program.h"
 #include "render.h"
 #include "scroll_bar.h"
+#include "scripted_terminal.h"
+#include "test_files.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Hands out queued events; once they run out it presses Esc, so every modal loop ends.
-class ScriptTerminal : public TTerminal {
-public:
-    std::deque<TEvent> events;
-    std::vector<std::vector<std::string>> screens;
-    int idle = 0;
-
-    TPoint screenSize() const override { return {80, 25}; }
-    bool hasColors() const override { return true; }
-    void readEvent(TEvent& event) override {
-        if (events.empty()) {
-            if (++idle > 100) std::abort();  // a loop that never ends would hang the test run
-            event = key(kbEsc);
-            return;
-        }
-        event = events.front();
-        events.pop_front();
-    }
-    void flush(const TScreenBuffer& buffer) override { screens.push_back(buffer.lines()); }
-
-    static TEvent key(ushort code, char32_t ch = 0, ushort shift = 0) {
-        TEvent e;
-        e.what = evKeyDown;
-        e.keyDown.keyCode = code;
-        e.keyDown.charCode = ch;
-        e.keyDown.controlKeyState = shift;
-        return e;
-    }
-    static TEvent character(char32_t c) { return key(c == U' ' ? kbSpace : ushort(unicodeToCp437(c)), c); }
-    void type(std::u32string_view text) {
-        for (char32_t c : text) events.push_back(character(c));
-    }
-    void press(ushort code) { events.push_back(key(code)); }
-    bool shown(std::string_view text) const {
-        for (const auto& screen : screens)
-            for (const auto& row : screen)
-                if (row.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
 
 std::time_t novemberMorning() {
     std::tm t{};
@@ -79,16 +40,17 @@ std::time_t novemberMorning() {
 // in it while the test runs.
 class FileDialogTest : public ::testing::Test {
 protected:
+    TempDir temp;
     fs::path root;
     std::string dir;  // with a final '/'
     fs::path savedCwd;
-    ScriptTerminal terminal;
+    ScriptedTerminal terminal;
     std::unique_ptr<TProgram> app;
 
     void SetUp() override {
-        char templ[] = "/tmp/zv-fd-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root = fs::canonical(templ);
+        terminal.failWhenOut = false;  // the Esc at the end of the events closes the dialog
+        ASSERT_FALSE(temp.path().empty());
+        root = fs::canonical(temp.path());
         dir = root.string() + "/";
         file("b.dat", 1418);
         file("a.dat", 26);
@@ -106,7 +68,6 @@ protected:
     void TearDown() override {
         app.reset();
         fs::current_path(savedCwd);
-        fs::remove_all(root);
     }
     void file(const std::string& name, size_t bytes) {
         std::ofstream(root / name) << std::string(bytes, 'x');
@@ -258,56 +219,56 @@ TEST_F(FileDialogTest, TabOrderIsNameListOkCancel) {
         else if (v == d->fileList) order.push_back("list");
         else if (auto* b = dynamic_cast<TButton*>(v)) order.push_back(toUtf8(b->title));
         else order.push_back("?");
-        feed(d, ScriptTerminal::key(kbTab));
+        feed(d, ScriptedTerminal::key(kbTab));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"name", "list", "O~K~", "Cancel", "name"}));
-    feed(d, ScriptTerminal::key(kbShiftTab, 0, kbShift));
+    feed(d, ScriptedTerminal::key(kbShiftTab, 0, kbShift));
     EXPECT_EQ(d->current, d->fileName);
-    feed(d, ScriptTerminal::key(kbShiftTab, 0, kbShift));
+    feed(d, ScriptedTerminal::key(kbShiftTab, 0, kbShift));
     auto* cancel = dynamic_cast<TButton*>(d->current);
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->command, cmCancel);
     // The name field holds up to 259 characters; the first key replaces the selected wildcard.
-    feed(d, ScriptTerminal::key(kbTab));
-    for (int i = 0; i < 300; ++i) feed(d, ScriptTerminal::character(U'x'));
+    feed(d, ScriptedTerminal::key(kbTab));
+    for (int i = 0; i < 300; ++i) feed(d, ScriptedTerminal::character(U'x'));
     EXPECT_EQ(field(d), std::string(259, 'x'));
     TObject::destroy(d);
 }
 
 TEST_F(FileDialogTest, MovingInTheListFillsTheFieldAndThePane) {
     TFileDialog* d = open();
-    feed(d, ScriptTerminal::key(kbDown));  // the field has the focus: the list does not move
+    feed(d, ScriptedTerminal::key(kbDown));  // the field has the focus: the list does not move
     EXPECT_EQ(field(d), "*.dat");
-    feed(d, ScriptTerminal::key(kbTab));
+    feed(d, ScriptedTerminal::key(kbTab));
     EXPECT_EQ(field(d), "Z.dat");  // the list takes the focus with its entry, so Enter takes that file
-    feed(d, ScriptTerminal::key(kbDown));
+    feed(d, ScriptedTerminal::key(kbDown));
     EXPECT_EQ(field(d), "a.dat");
-    feed(d, ScriptTerminal::key(kbDown));
+    feed(d, ScriptedTerminal::key(kbDown));
     std::vector<std::string> rows = screen();
     EXPECT_EQ(rows[20], "░░░░░░░║ b.dat                 1418               Nov 21,2023  09:30a   ║░░░░░░░");
-    feed(d, ScriptTerminal::key(kbDown));
+    feed(d, ScriptedTerminal::key(kbDown));
     EXPECT_EQ(field(d), "sub1\\*.dat");
-    feed(d, ScriptTerminal::key(kbCtrlPgDn));
+    feed(d, ScriptedTerminal::key(kbCtrlPgDn));
     EXPECT_EQ(field(d), "..\\*.dat");
     rows = screen();
     EXPECT_EQ(rows[14].substr(0, rows[14].find("│")), "░░░░░░░║   ..\\                    ");
     EXPECT_EQ(app->screen().at(11, 14).attr, 0x2F);  // the focused entry of the focused list
     // Right goes one column on; with only six entries it stops at the last.
-    feed(d, ScriptTerminal::key(kbHome));
-    feed(d, ScriptTerminal::key(kbRight));
+    feed(d, ScriptedTerminal::key(kbHome));
+    feed(d, ScriptedTerminal::key(kbRight));
     EXPECT_EQ(d->fileList->focused, 5);
     TObject::destroy(d);
 }
 
 TEST_F(FileDialogTest, LettersSearchTheListByPrefix) {
     TFileDialog* d = open();
-    feed(d, ScriptTerminal::key(kbTab));
-    for (char32_t c : std::u32string(U"su")) feed(d, ScriptTerminal::character(c));
+    feed(d, ScriptedTerminal::key(kbTab));
+    for (char32_t c : std::u32string(U"su")) feed(d, ScriptedTerminal::character(c));
     EXPECT_EQ(field(d), "sub1\\*.dat");
-    for (char32_t c : std::u32string(U"b2")) feed(d, ScriptTerminal::character(c));
+    for (char32_t c : std::u32string(U"b2")) feed(d, ScriptedTerminal::character(c));
     EXPECT_EQ(field(d), "sub2\\*.dat");
     // A letter that finds nothing keeps the focus where it is and is not passed on (k would press OK).
-    TEvent k = ScriptTerminal::character(U'k');
+    TEvent k = ScriptedTerminal::character(U'k');
     d->handleEvent(k);
     EXPECT_EQ(k.what, evNothing);
     EXPECT_EQ(field(d), "sub2\\*.dat");
@@ -329,8 +290,8 @@ TEST_F(FileDialogTest, ScrollBarScrollsByColumns) {
     EXPECT_EQ(rows[17], "░░░░░░░║  ◄▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒■▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒►              ║░░░░░░░");
     EXPECT_EQ(field(d), "*.dat");  // the field has the focus, so it keeps what it holds
     // Moving in the list moves the indicator: item 25 of 0…25 is at the bar's last cell before the arrow.
-    feed(d, ScriptTerminal::key(kbTab));
-    feed(d, ScriptTerminal::key(kbCtrlPgDn));
+    feed(d, ScriptedTerminal::key(kbTab));
+    feed(d, ScriptedTerminal::key(kbCtrlPgDn));
     EXPECT_EQ(bar->value, 25);
     EXPECT_EQ(bar->indicator(), 46);
     TObject::destroy(d);
@@ -370,7 +331,7 @@ TEST(ScrollBar, LooksAndKeys) {
     } steps[] = {{kbRight, 13}, {kbCtrlRight, 29}, {kbRight, 30}, {kbRight, 30}, {kbHome, 0},
                  {kbLeft, 0},   {kbEnd, 30},       {kbCtrlLeft, 14}, {kbUp, 14}};
     for (const Step& s : steps) {
-        TEvent e = ScriptTerminal::key(s.key);
+        TEvent e = ScriptedTerminal::key(s.key);
         h->handleEvent(e);
         EXPECT_EQ(h->value, s.value) << s.key;
     }
@@ -406,7 +367,7 @@ TEST_F(FileDialogTest, TypedNames) {
         {"x|y.dat", false, dir, "*.dat", dir + "x|y.dat"},
     };
     for (const Case& c : cases) {
-        terminal.screens.clear();
+        terminal.flushes.clear();
         TFileDialog* d = open();
         d->fileName->setText(fromUtf8(c.typed));
         bool ends = d->valid(cmOK);
@@ -470,8 +431,8 @@ TEST_F(FileDialogTest, ModalRunSpaceOnAnEntryChoosesIt) {
     // Into sub1 by Space on its entry, then Space on the file there.
     terminal.press(kbTab);
     for (int i = 0; i < 3; ++i) terminal.press(kbDown);
-    terminal.events.push_back(ScriptTerminal::character(U' '));
-    terminal.events.push_back(ScriptTerminal::character(U' '));
+    terminal.events.push_back(ScriptedTerminal::character(U' '));
+    terminal.events.push_back(ScriptedTerminal::character(U' '));
     EXPECT_EQ(TProgram::deskTop->execView(d), cmOK);
     EXPECT_EQ(d->getFileName(), dir + "sub1/inner.dat");
     TObject::destroy(d);

@@ -9,17 +9,11 @@
 
 #include "help_file.h"
 #include "help_topic.h"
+#include "test_files.h"
 
 namespace {
 
 const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> lines(THelpTopic& topic, int width)
 {

@@ -1,8 +1,10 @@
 #pragma once
-// A dialog host for the file flows: it answers each file dialog with the next scripted command
-// (cmOK when none is left) and records the titles of the dialogs and the messages it was given.
+// A dialog host that records what the flows showed: the titles of the dialogs with the scripted
+// answer to each, the titles of the views it ran, and the messages.
+#include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,11 +20,19 @@ struct ShownMessage {
 
 class RecordingHost : public DialogHost {
 public:
+    // Each dialog takes the next of dialogResults; one the test did not answer fails it and is cancelled.
     uint16_t executeDialog(TDialog* dialog, void*) override {
-        ADD_FAILURE() << "unexpected dialog";
+        dialogTitles.push_back(dialog ? toUtf8(dialog->title) : "(null)");
         TObject::destroy(dialog);
-        return cmCancel;
+        if (dialogResults.empty()) {
+            ADD_FAILURE() << "unexpected dialog " << dialogTitles.back();
+            return cmCancel;
+        }
+        uint16_t result = dialogResults.front();
+        dialogResults.pop_front();
+        return result;
     }
+    // Each view takes the next of viewResults, cmOK when none is left.
     uint16_t execView(TDialog* dialog) override {
         viewTitles.push_back(toUtf8(dialog->title));
         if (viewResults.empty()) return cmOK;
@@ -32,6 +42,8 @@ public:
     }
     void messageBox(std::string_view text, uint16_t options) override { messages.push_back({std::string(text), options}); }
 
+    std::deque<uint16_t> dialogResults;
+    std::vector<std::string> dialogTitles;
     std::deque<uint16_t> viewResults;
     std::vector<std::string> viewTitles;
     std::vector<ShownMessage> messages;

@@ -2,24 +2,20 @@
 // A dialog host that plays a script: each dialog it is given must be the one the script expects;
 // it answers with the scripted command and, unless that is a cancel, the scripted change of the
 // data block. It keeps the block as the dialog was given it and the dialog as it showed it.
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dialog_host.h"
-#include "program_session.h"
 #include "recording_host.h"
 #include "render.h"
 #include "tv.h"
-
-inline const std::string editorTitle = "Aktuális program beállítás";
-inline const std::string pulseTitle = "Idözítés beállítás";
-inline const std::string tableTitle = "Programtáblázat";
 
 struct Step {
     std::string title;
@@ -33,15 +29,23 @@ struct ShownDialog {
     std::vector<std::string> screen;   // the dialog drawn at its own bounds
 };
 
+// The size a dialog's block must have, told by its title.
+using BlockSize = std::function<size_t(const std::string& title)>;
+
 class ScriptedHost : public DialogHost {
 public:
-    explicit ScriptedHost(std::vector<Step> script) : steps(script.begin(), script.end()) {}
+    // Without `blockSize` the block is taken to be as large as the dialog says.
+    explicit ScriptedHost(std::vector<Step> script = {}, BlockSize blockSize = nullptr)
+        : steps(script.begin(), script.end()), blockSize_(std::move(blockSize)) {}
 
     uint16_t executeDialog(TDialog* dialog, void* data) override {
         if (!dialog) return cmCancel;
         ShownDialog shown{toUtf8(dialog->title), {}, {}};
-        size_t size = blockSize(shown.title);
-        EXPECT_EQ(size, dialog->dataSize()) << shown.title;
+        size_t size = dialog->dataSize();
+        if (blockSize_) {
+            size = blockSize_(shown.title);
+            EXPECT_EQ(size, dialog->dataSize()) << shown.title;
+        }
         if (data) {
             shown.block.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
             dialog->setData(data);
@@ -82,33 +86,10 @@ public:
     std::vector<std::string> log;
 
 private:
-    static size_t blockSize(const std::string& title) {
-        if (title == editorTitle) return sizeof(EditorData);
-        if (title == pulseTitle) return sizeof(PulseData);
-        return sizeof(uint16_t);
-    }
+    BlockSize blockSize_;
 };
 
-// An input line's data as the view leaves it: at most two characters and a terminating zero.
-inline void setEntry(char (&entry)[3], std::string_view text) {
-    std::memset(entry, 0, sizeof entry);
-    std::memcpy(entry, text.data(), std::min(text.size(), sizeof entry - 1));
-}
-
-// Block edits as a user would leave them.
-inline std::function<void(void*)> typeTimes(const char* onHour, const char* onMinute, const char* offHour,
-                                            const char* offMinute) {
-    return [=](void* block) {
-        auto* d = static_cast<EditorData*>(block);
-        setEntry(d->onHour, onHour), setEntry(d->onMinute, onMinute);
-        setEntry(d->offHour, offHour), setEntry(d->offMinute, offMinute);
-    };
-}
-
-inline std::function<void(void*)> typePulse(const char* seconds) {
-    return [=](void* block) { setEntry(static_cast<PulseData*>(block)->seconds, seconds); };
-}
-
-inline std::function<void(void*)> selectRow(uint16_t row) {
-    return [=](void* block) { std::memcpy(block, &row, sizeof row); };
+// A block edit that leaves these bytes at its start.
+inline std::function<void(void*)> writeBlock(std::vector<uint8_t> bytes) {
+    return [=](void* block) { std::memcpy(block, bytes.data(), bytes.size()); };
 }
