@@ -15,7 +15,7 @@
 #include "program_file.h"
 #include "recording_host.h"
 #include "syscall_faults.h"
-#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(SaveFaults, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
                                (existed ? " over an old file" : " to a new name");
             TempDir dir;
             std::string path = dir.file("p.dat");
-            if (existed) writeBytes(path, oldBytes);
+            if (existed) writeFile(path, oldBytes);
             ProgramSession session = modifiedSession();
             RecordingHost host;
             NamedFiles files(path);
@@ -87,10 +87,10 @@ TEST(SaveFaults, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
             EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError}) << what;
             EXPECT_TRUE(session.programsModified) << what;
             if (f.left == Left::complete) {
-                EXPECT_EQ(readBytes(path), formatProgramFile(session.programs)) << what;
+                EXPECT_EQ(readFile(path), formatProgramFile(session.programs)) << what;
                 EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"}) << what;
             } else if (existed) {
-                EXPECT_EQ(readBytes(path), oldBytes) << what;
+                EXPECT_EQ(readFile(path), oldBytes) << what;
                 EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"}) << what << ": a temporary was left";
             } else {
                 EXPECT_TRUE(dir.entries().empty()) << what << ": a file was left behind";
@@ -103,7 +103,7 @@ TEST(SaveFaults, ShortAndInterruptedWritesStillWriteEverything) {
     for (int interruptedWrite : {0, 1, 2}) {
         TempDir dir;
         std::string path = dir.file("p.dat");
-        writeBytes(path, oldBytes);
+        writeFile(path, oldBytes);
         ProgramSession session = modifiedSession();
         RecordingHost host;
         NamedFiles files(path);
@@ -111,7 +111,7 @@ TEST(SaveFaults, ShortAndInterruptedWritesStillWriteEverything) {
         EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved) << interruptedWrite;
         std::vector<Call> calls = disarmCallFaults();
         EXPECT_GT(count(calls, Call::write), 5) << describe(calls);
-        EXPECT_EQ(readBytes(path), formatProgramFile(session.programs));
+        EXPECT_EQ(readFile(path), formatProgramFile(session.programs));
         EXPECT_FALSE(session.programsModified);
         EXPECT_TRUE(host.messages.empty());
     }
@@ -120,7 +120,7 @@ TEST(SaveFaults, ShortAndInterruptedWritesStillWriteEverything) {
 TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
     TempDir dir;
     std::string path = dir.file("p.dat");
-    writeBytes(path, oldBytes);
+    writeFile(path, oldBytes);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     // The superuser may write any file; the save runs as a user who owns the folder but not the right
     // to write the file, as a user who protected it would.
@@ -140,7 +140,7 @@ TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as it should";
-    EXPECT_EQ(readBytes(path), oldBytes);
+    EXPECT_EQ(readFile(path), oldBytes);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"});
 }
 
@@ -191,17 +191,17 @@ TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitch
                                nameOf(steps[size_t(step - 1)]) + " (step " + std::to_string(step) + ")";
             TempDir dir;
             std::string path = dir.file("p.dat");
-            if (existed) writeBytes(path, oldBytes);
+            if (existed) writeFile(path, oldBytes);
             ASSERT_TRUE(killedBeforeStep(path, session, step)) << what;
             std::vector<std::string> entries = dir.entries();
             bool present = std::find(entries.begin(), entries.end(), "p.dat") != entries.end();
             if (step <= renameStep) {
                 if (existed)
-                    EXPECT_EQ(readBytes(path), oldBytes) << what;
+                    EXPECT_EQ(readFile(path), oldBytes) << what;
                 else
-                    EXPECT_FALSE(present) << what << ": " << readBytes(path).size() << " bytes";
+                    EXPECT_FALSE(present) << what << ": " << readFile(path).size() << " bytes";
             } else {
-                EXPECT_EQ(readBytes(path), newBytes) << what;
+                EXPECT_EQ(readFile(path), newBytes) << what;
             }
         }
     }
@@ -213,7 +213,7 @@ TEST(SaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
     const std::string aBytes = formatProgramFile(a.programs), bBytes = formatProgramFile(b.programs);
     TempDir dir;
     std::string path = dir.file("p.dat");
-    writeBytes(path, oldBytes);
+    writeFile(path, oldBytes);
     std::mt19937 random(20261223);
     std::uniform_int_distribution<int> delayUs(0, 30000);
     int replaced = 0;
@@ -228,7 +228,7 @@ TEST(SaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        std::string now = readBytes(path);
+        std::string now = readFile(path);
         EXPECT_TRUE(now == oldBytes || now == aBytes || now == bBytes)
             << "round " << round << ": " << now.size() << " bytes";
         replaced += now != oldBytes;

@@ -12,14 +12,10 @@
 #include <unistd.h>
 
 #include "tmux_screen.h"
+#include "test_files.h"
 #include "unit_process.h"
 
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool onScreen(const std::vector<std::string>& rows, const std::string& text) {
     for (const std::string& r : rows)
@@ -47,7 +43,7 @@ struct Program {
     bool started() {
         return screen.waitFor([](auto& rows) { return rows[24].find("F10-Kilépés") != std::string::npos; });
     }
-    pid_t pid() const { return pid_t(std::atoi(fileText(dir + "/zevlon7.pid").c_str())); }
+    pid_t pid() const { return pid_t(std::atoi(readFile(dir + "/zevlon7.pid").c_str())); }
     // "Programok beolvasása" from the menu, confirmed.
     void readFromUnit() {
         screen.keys("M-m");
@@ -101,9 +97,9 @@ TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
         ASSERT_EQ(kill(p.pid(), c.signal), 0);
         EXPECT_EQ(p.screen.waitExit(), 128 + c.signal);
         EXPECT_FALSE(p.screen.alternateScreenOn());
-        std::string before = fileText(p.dir + "/modes.before");
+        std::string before = readFile(p.dir + "/modes.before");
         ASSERT_FALSE(before.empty());
-        EXPECT_EQ(fileText(p.dir + "/modes.after"), before) << "the terminal's modes were not restored";
+        EXPECT_EQ(readFile(p.dir + "/modes.after"), before) << "the terminal's modes were not restored";
         // The unit keeps the device open, so only the program's own release clears its exclusive use.
         Hold left = holdOf(unit.device());
         EXPECT_FALSE(left.exclusive) << "the line was not released";

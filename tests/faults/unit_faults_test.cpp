@@ -145,7 +145,7 @@ std::string recordsOf(const ProgramTable& table) {
 // Runs one case against its own unit; what it saw goes into the result.
 CaseResult runCase(const UnitFault& c) {
     CaseResult result;
-    TempFolder folder;
+    TempDir folder;
     writeFile(folder / "unit.state", unitStateFile());
     std::vector<std::string> args = {"--no-pacing", "--state", folder / "unit.state"};
     args.insert(args.end(), c.unitArgs.begin(), c.unitArgs.end());
