@@ -90,6 +90,9 @@ int THelpTopic::maxLineLength() const
 std::optional<HelpRefSpot> THelpTopic::refSpot(int i) const
 {
     const HelpCrossRef& ref = crossRefs_[i];
+    // Offsets count from 1; anything lower lies before the text (and could not be moved to 0-based).
+    if (ref.offset < 1)
+        return std::nullopt;
     const int firstByte = ref.offset - 1;
     const auto startsAt = std::lower_bound(glyphs_.begin(), glyphs_.end(), firstByte,
                                            [](const HelpGlyph& g, int byte) { return g.byte < byte; });

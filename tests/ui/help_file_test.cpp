@@ -180,6 +180,19 @@ TEST(HelpFile, NegativeReferenceTargetLeadsToTheMissingTopic)
     EXPECT_TRUE(isMissing(*help.getTopic(topic->crossRef(0).target)));
 }
 
+TEST(HelpFile, ReferenceAtTheLowestOffsetHasNoSpot)
+{
+    std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    putInt32(rich, 0x24E, INT32_MIN);
+    THelpFile help = fromBytes(rich);
+    auto topic = help.readTopic(0);
+    ASSERT_TRUE(topic);
+    topic->setWidth(46);
+    ASSERT_EQ(topic->crossRef(0).offset, INT32_MIN);
+    EXPECT_FALSE(topic->refSpot(0));
+    EXPECT_TRUE(topic->refSpot(1));
+}
+
 TEST(HelpFile, TruncatedAtEveryByteGivesTheTopicOrTheMissingText)
 {
     for (const char* name : {"rich.utf8.hlp", "demo16.hlp", "minimal.cp437.hlp"}) {

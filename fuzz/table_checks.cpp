@@ -1,0 +1,32 @@
+#include "table_checks.h"
+
+#include "fuzz_check.h"
+#include "program_file.h"
+#include "program_row.h"
+
+namespace {
+
+// Characters of a UTF-8 text; each takes one column on the screen.
+int characterCount(const std::string& text) {
+    int n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
+void checkRowsFit(const ProgramTable& table) {
+    for (int i = 0; i < programCount; ++i) {
+        for (const RowPiece& piece : programRowPieces(table[size_t(i)], i)) {
+            FUZZ_CHECK(piece.left >= 0 && piece.left < piece.right && piece.right <= 80);
+            FUZZ_CHECK(characterCount(piece.text) <= piece.right - piece.left);
+        }
+    }
+}
+
+std::string tableImage(const ProgramTable& table) {
+    std::string image = formatProgramFile(table);
+    for (const SwitchProgram& p : table)
+        forEachValueField(p, [&](const auto& field) { image += std::to_string(field.number) + ','; });
+    return image;
+}
