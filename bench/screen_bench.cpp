@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,6 +34,12 @@ std::string workDir(const std::string& base, const std::string& name) {
     return d;
 }
 
+// A screen rebuilt from bytes it did not understand cannot be trusted; say so beside the table.
+void checkUnderstood(const PtyProgram& p) {
+    if (int n = p.screen().unknownSequences())
+        std::fprintf(stderr, "warning: %d control sequences not understood; screens may be wrong\n", n);
+}
+
 void dump(const char* why, const PtyProgram& p) {
     std::fprintf(stderr, "%s; the screen:\n", why);
     for (int y = 0; y < ScreenModel::height; ++y) std::fprintf(stderr, "|%s|\n", p.screen().row(y).c_str());
@@ -51,6 +60,64 @@ bool step(PtyProgram& p, const std::string& key, const std::string& expect) {
     }
     return true;
 }
+
+std::string shellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A private tmux server whose one 80 x 25 pane waits on a FIFO before it starts a program, and a
+// client of it attached to a terminal of our own: the client's screen is what the pane shows.
+class TmuxPane {
+public:
+    TmuxPane(const std::string& dir, const std::string& ports) : dir(dir), ports(ports) {
+        socket = "zv-bench-" + std::to_string(getpid());
+        fifo = dir + "/go";
+        mkfifo(fifo.c_str(), 0600);
+        config = dir + "/tmux.conf";
+        std::ofstream(config) << "set -g status off\nset -g default-terminal tmux-256color\nset -g remain-on-exit on\n";
+    }
+    ~TmuxPane() { tmux("kill-server"); }
+
+    // Makes the pane wait for `path`; true when the client shows the waiting pane.
+    bool prepare(const std::string& path) {
+        std::string command = shellQuoted("read go < " + shellQuoted(fifo) + "; exec " + shellQuoted(path));
+        if (!client) {
+            tmux("-f " + shellQuoted(config) + " new-session -d -x 80 -y 25 -s bench -c " + shellQuoted(dir) +
+                 " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 -e ZEVLON7_PORTS=" + shellQuoted(ports) + " sh -c " + command);
+            client = std::make_unique<PtyProgram>(
+                std::vector<std::string>{TMUX_PATH, "-L", socket, "attach-session", "-t", "bench"}, dir);
+        } else {
+            tmux("respawn-pane -k -t bench sh -c " + command);
+        }
+        return client->settle(startQuiet, deadline).settled;
+    }
+
+    // Lets the pane's program start; the time from then to the complete screen in the client.
+    double run(const std::string& lastText) {
+        auto t0 = BenchClock::now();
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0 || ::write(fd, "\n", 1) != 1) return 0;
+        close(fd);
+        PtyProgram::Settled s = client->settle(startQuiet, deadline);
+        if (!s.settled || client->screen().row(24).find(lastText) == std::string::npos) {
+            dump("the first screen did not come in tmux", *client);
+            return 0;
+        }
+        checkUnderstood(*client);
+        return ms(s.complete - t0);
+    }
+
+private:
+    std::string dir, ports, socket, fifo, config;
+    std::unique_ptr<PtyProgram> client;
+    void tmux(const std::string& args) {
+        std::string line = std::string(TMUX_PATH) + " -L " + socket + " " + args + " >/dev/null 2>&1";
+        if (std::system(line.c_str()) != 0 && args != "kill-server")
+            std::fprintf(stderr, "tmux %s failed\n", args.c_str());
+    }
+};
 
 // Summed over the program's threads: CPU time, context switches.
 struct Usage {
@@ -114,7 +181,27 @@ struct Bench {
         own.ok = median(own.values) <= 20;
         ratio.ok = median(ratio.values) <= 1.5;
         rows.insert(rows.end(), {own, yard, ratio, ownFirst, yardFirst});
+        firstScreenInTmux(dir);
         this->bareMemory = bareMemory;
+    }
+
+    // The same in a tmux pane: from the FIFO's release to the client showing the complete screen.
+    void firstScreenInTmux(const std::string& dir) {
+        BenchRow own{"first screen in tmux, zevlon7 (ms)", {}, "<= 20", true};
+        BenchRow yard{"first screen in tmux, bare ncursesw (ms)", {}, "", true};
+        BenchRow ratio{"first screen in tmux, zevlon7 / bare", {}, "<= 1.5", true};
+        TmuxPane pane(dir, dir + "/com1");
+        for (int i = 0; i < runs; ++i) {
+            double b = pane.prepare(bare) ? pane.run("F10-Quit") : 0;
+            double z = pane.prepare(program) ? pane.run("F10-Kilépés") : 0;
+            if (b <= 0 || z <= 0) continue;
+            yard.values.push_back(b);
+            own.values.push_back(z);
+            ratio.values.push_back(z / b);
+        }
+        own.ok = !own.values.empty() && median(own.values) <= 20;
+        ratio.ok = !ratio.values.empty() && median(ratio.values) <= 1.5;
+        rows.insert(rows.end(), {own, yard, ratio});
     }
 
     // The times from the start to the complete screen and to the first byte written.
@@ -126,6 +213,7 @@ struct Bench {
             dump("the first screen did not come", p);
             return {0, 0};
         }
+        checkUnderstood(p);
         if (memory) memory->values.push_back(double(statusField(p.pid(), "VmHWM")));
         return {ms(s.complete - p.started()), ms(s.first - p.started())};
     }
@@ -156,6 +244,7 @@ struct Bench {
             if (step(p, keys::enter, ".Program") && step(p, keys::alt('r'), ""))
                 for (int i = 0; i < n; ++i) timedKey(i % 2 ? "\x7f" : "1", typing);
         }
+        checkUnderstood(p);
         for (BenchRow* r : {&menu, &cluster, &typing}) {
             r->ok = !r->values.empty() && median(r->values) <= 5;
             rows.push_back(*r);

@@ -107,6 +107,11 @@ void ScreenModel::feed(std::string_view bytes) {
             graphics[charsetSlot] = b == '0';
             state = State::text;
             break;
+        case State::string:
+            if (b == 0x07) state = State::text;
+            else if (b == 0x1B) state = State::stringEscape;
+            break;
+        case State::stringEscape: state = b == '\\' ? State::text : State::string; break;
         }
     }
 }
@@ -169,6 +174,10 @@ void ScreenModel::escape(unsigned char c) {
     state = State::text;
     switch (c) {
     case '[': state = State::csi; break;
+    case ']':
+    case 'P':
+    case '_':
+    case '^': state = State::string; break;
     case '(': state = State::charset, charsetSlot = 0; break;
     case ')': state = State::charset, charsetSlot = 1; break;
     case 'M': reverseIndex(); pendingWrap = false; break;
@@ -208,7 +217,9 @@ void ScreenModel::sgr(const std::vector<int>& p) {
 
 void ScreenModel::csi(char final) {
     std::vector<int> p = numbers(params);
-    bool isPrivate = !params.empty() && params[0] == '?';
+    // Sequences with a private marker (modes, key reporting, queries) leave the screen alone.
+    bool isPrivate = !params.empty() && (params[0] < '0' || params[0] > ';');
+    if (isPrivate) return;
     int n = arg(p, 0, 1);
     int here = y * width + x;
     switch (final) {
@@ -274,8 +285,11 @@ void ScreenModel::csi(char final) {
     case 'h':
     case 'l':
     case '~': break;
-    default:
-        if (!isPrivate) ++unknown;
+    case 'c':
+    case 'n':
+    case 't':
+    case 'q': break;
+    default: ++unknown;
     }
     if (final != 'm') pendingWrap = false;
 }

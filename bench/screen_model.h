@@ -31,8 +31,9 @@ private:
     bool graphics[2] = {false, false};  // G0 and G1 hold the DEC line-drawing set
     uint32_t attr = 0;
     int unknown = 0;
-    // Parser state: plain text, after Esc, in a CSI, after Esc ( or Esc ).
-    enum class State { text, escape, csi, charset } state = State::text;
+    // Parser state: plain text, after Esc, in a CSI, after Esc ( or Esc ), in a string (OSC, DCS)
+    // and after an Esc inside one.
+    enum class State { text, escape, csi, charset, string, stringEscape } state = State::text;
     int charsetSlot = 0;
     std::string params;
     char32_t utf8 = 0;
