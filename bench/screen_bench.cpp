@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto quiet = 150ms;  // output that pauses this long is taken as finished
-constexpr auto startQuiet = 300ms;
+constexpr auto startQuiet = 200ms;
 constexpr auto deadline = 5000ms;
 
 double ms(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -159,30 +159,40 @@ struct Bench {
     int runs;
     std::vector<BenchRow> rows;
 
-    // Start to the complete first screen, the program and the yardstick taken in turns.
+    // A start is over in milliseconds and the machine's noise is of the same size: take many.
+    int startRuns() const { return std::max(2 * runs, 20); }
+
+    // Start to the complete first screen, the program and the yardstick taken in turns; beside
+    // them the yardstick with the C++ runtime loaded and the program with that runtime inside.
     void firstScreen() {
         BenchRow own{"first screen, zevlon7 (ms)", {}, "<= 20", true};
         BenchRow yard{"first screen, bare ncursesw (ms)", {}, "", true};
         BenchRow ratio{"first screen, zevlon7 / bare", {}, "<= 1.5", true};
         BenchRow ownFirst{"first byte of output, zevlon7 (ms)", {}, "", true};
         BenchRow yardFirst{"first byte of output, bare ncursesw (ms)", {}, "", true};
-        BenchRow bareMemory{"peak memory, bare ncursesw (kB)", {}, "", true};
+        BenchRow yardCxx{"first screen, bare + C++ runtime (ms)", {}, "", true};
+        BenchRow ownStatic{"first screen, zevlon7, static C++ runtime (ms)", {}, "", true};
+        BenchRow staticRatio{"first screen, zevlon7 static runtime / bare", {}, "", true};
         std::string dir = workDir(base, "start");
-        for (int i = 0; i < runs; ++i) {
+        for (int i = 0; i < startRuns(); ++i) {
             auto [b, bFirst] = start(bare, dir, "F10-Quit", &bareMemory);
             auto [z, zFirst] = start(program, dir, "F10-Kilépés", nullptr);
-            if (b <= 0 || z <= 0) continue;
+            double bc = start(ZEVLON7_BARE_CXX, dir, "F10-Quit", nullptr).first;
+            double zs = start(ZEVLON7_STATIC_RUNTIME, dir, "F10-Kilépés", nullptr).first;
+            if (b <= 0 || z <= 0 || bc <= 0 || zs <= 0) continue;
             yard.values.push_back(b);
             own.values.push_back(z);
             ratio.values.push_back(z / b);
             yardFirst.values.push_back(bFirst);
             ownFirst.values.push_back(zFirst);
+            yardCxx.values.push_back(bc);
+            ownStatic.values.push_back(zs);
+            staticRatio.values.push_back(zs / b);
         }
-        own.ok = median(own.values) <= 20;
-        ratio.ok = median(ratio.values) <= 1.5;
-        rows.insert(rows.end(), {own, yard, ratio, ownFirst, yardFirst});
+        own.ok = !own.values.empty() && median(own.values) <= 20;
+        ratio.ok = !ratio.values.empty() && median(ratio.values) <= 1.5;
+        rows.insert(rows.end(), {own, yard, ratio, ownFirst, yardFirst, yardCxx, ownStatic, staticRatio});
         firstScreenInTmux(dir);
-        this->bareMemory = bareMemory;
     }
 
     // The same in a tmux pane: from the FIFO's release to the client showing the complete screen.
@@ -191,7 +201,7 @@ struct Bench {
         BenchRow yard{"first screen in tmux, bare ncursesw (ms)", {}, "", true};
         BenchRow ratio{"first screen in tmux, zevlon7 / bare", {}, "<= 1.5", true};
         TmuxPane pane(dir, dir + "/com1");
-        for (int i = 0; i < runs; ++i) {
+        for (int i = 0; i < startRuns(); ++i) {
             double b = pane.prepare(bare) ? pane.run("F10-Quit") : 0;
             double z = pane.prepare(program) ? pane.run("F10-Kilépés") : 0;
             if (b <= 0 || z <= 0) continue;
@@ -226,7 +236,7 @@ struct Bench {
         std::string dir = workDir(base, "keys");
         PtyProgram p({program}, dir, {{"ZEVLON7_PORTS", dir + "/com1"}});
         p.settle(startQuiet, deadline);
-        int n = std::max(runs, 10);
+        int n = std::max(2 * runs, 20);
         auto timedKey = [&](const std::string& key, BenchRow& row) {
             auto sent = BenchClock::now();
             p.write(key);
@@ -341,7 +351,8 @@ struct Bench {
         return kb;
     }
 
-    BenchRow bareMemory;  // taken with the first screens, printed beside the program's peak
+    // Taken with the first screens, printed beside the program's peak.
+    BenchRow bareMemory{"peak memory, bare ncursesw (kB)", {}, "", true};
 };
 
 }  // namespace
