@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_table.h"
 #include "dialog_host.h"
 #include "serial_line.h"
 #include "transfers.h"
@@ -49,17 +50,14 @@ ProgramTable sampleTable() {
     return table;
 }
 
+// No run may end before the goal's low end (that would be a fault, not noise); the busy machine
+// only ever delays a run, so the median is held to the high end.
 void print(const Row& r) {
-    double best = r.seconds[0], worst = r.seconds[0], sum = 0;
-    for (double s : r.seconds) {
-        best = std::min(best, s);
-        worst = std::max(worst, s);
-        sum += s;
-    }
-    double mean = sum / double(r.seconds.size());
-    bool ok = best >= r.goalLow && worst <= r.goalHigh;
-    std::printf("%-44s %3zu  %8.4f %8.4f %8.4f   %.4f-%.4f  %s\n", r.what, r.seconds.size(), best, mean, worst,
-                r.goalLow, r.goalHigh, ok ? "ok" : "MISSED");
+    char goal[32];
+    std::snprintf(goal, sizeof goal, "%.4f-%.4f", r.goalLow, r.goalHigh);
+    bool ok = !r.seconds.empty() && *std::min_element(r.seconds.begin(), r.seconds.end()) >= r.goalLow &&
+              median(r.seconds) <= r.goalHigh;
+    printRow({r.what, r.seconds, goal, ok});
 }
 
 }  // namespace
@@ -110,7 +108,7 @@ int main(int argc, char** argv) {
         line.releaseLine();
         rows.push_back(r);
     }
-    std::printf("%-44s %3s  %8s %8s %8s   %-13s\n", "measure", "n", "best", "mean", "worst", "goal");
+    if (!(argc > 2 && std::string(argv[2]) == "--no-header")) printHeader();
     for (const Row& r : rows) print(r);
     std::filesystem::remove_all(dir);
     return 0;

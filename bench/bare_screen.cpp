@@ -1,0 +1,27 @@
+// The yardstick of the start-up measure: the least an ncursesw program does to draw one full
+// 80 x 25 screen in colour (a menu row, a shaded background, a status row); waits for a key.
+#include <clocale>
+#include <curses.h>
+
+int main() {
+    std::setlocale(LC_ALL, "");
+    initscr();
+    raw();
+    noecho();
+    keypad(stdscr, TRUE);
+    curs_set(0);
+    start_color();
+    init_pair(1, COLOR_BLACK, COLOR_WHITE);
+    init_pair(2, COLOR_BLUE, COLOR_WHITE);
+    attrset(COLOR_PAIR(1));
+    mvaddstr(0, 0, "  Menu   File   Table   Unit   Port   Quit                                       ");
+    attrset(COLOR_PAIR(2));
+    for (int y = 1; y < LINES - 1; ++y)
+        for (int x = 0; x < COLS; ++x) mvaddwstr(y, x, L"\u2593");
+    attrset(COLOR_PAIR(1));
+    mvaddstr(LINES - 1, 0, " F1-Help  F2-Save  F3-Load  F4-Table  F9-Menu  F10-Quit                         ");
+    refresh();
+    getch();
+    endwin();
+    return 0;
+}
