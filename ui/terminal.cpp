@@ -178,12 +178,19 @@ bool TCursesTerminal::translateMouse(TEvent& event) {
             }
             return true;
         }
+    }
+    // A release may name several buttons at once (the old mouse reports do not say which one): all go up.
+    bool released = false;
+    for (const Map& m : maps) {
         if (me.bstate & m.released) {
             heldButtons &= uchar(~m.button);
-            event.what = evMouseUp;
-            event.mouse.buttons = heldButtons;
-            return true;
+            released = true;
         }
+    }
+    if (released) {
+        event.what = evMouseUp;
+        event.mouse.buttons = heldButtons;
+        return true;
     }
     if ((me.bstate & REPORT_MOUSE_POSITION) && heldButtons) {
         event.what = evMouseMove;

@@ -25,10 +25,15 @@ void editFirstProgram(Program& p) {
     ASSERT_TRUE(p.gone("Programtáblázat"));
 }
 
+// Types a name into the file dialog titled `title` and takes it with Enter.
 void typeFileName(Program& p, const std::string& title, const std::string& name) {
     ASSERT_TRUE(p.shows(title)) << p.screen.dump();
     p.screen.literal(name);
     p.screen.keys("Enter");
+}
+
+void typeFileNameAndWait(Program& p, const std::string& title, const std::string& name) {
+    typeFileName(p, title, name);
     ASSERT_TRUE(p.gone(title)) << p.screen.dump();
 }
 }  // namespace
@@ -37,7 +42,7 @@ TEST(FilesScreen, F2WritesTheDefaultTableByteForByteUnderATypedName) {
     Program p("save");
     ASSERT_TRUE(p.started()) << p.screen.dump();
     p.screen.keys("F2");
-    typeFileName(p, "File mentés", "mine");  // no extension: .dat is added
+    typeFileNameAndWait(p, "File mentés", "mine");  // no extension: .dat is added
     EXPECT_EQ(readFile(p.dir + "/mine.dat"), defaultFile());
     EXPECT_EQ(defaultFile().size(), 1418u);
     p.screen.keys("F10");
@@ -50,7 +55,7 @@ TEST(FilesScreen, F3LoadsAFileAndOpensTheTable) {
     std::ofstream(p.dir + "/set.dat") << file;
     ASSERT_TRUE(p.started()) << p.screen.dump();
     p.screen.keys("F3");
-    typeFileName(p, "File betöltés", "set.dat");
+    typeFileNameAndWait(p, "File betöltés", "set.dat");
     ASSERT_TRUE(p.shows("Programtáblázat")) << p.screen.dump();
     EXPECT_EQ(p.screen.lastScreen[7], "║  (•)   1.  Hétfö     07:30   Hétfö     07:30   05mp   Relé1     Napi 1-szer  ║");
     EXPECT_TRUE(hasRow(p.screen.lastScreen, 8, "Nem használt"));
@@ -64,7 +69,7 @@ TEST(FilesScreen, AFileWithoutTheSignatureIsRefusedAndNoTableOpens) {
     std::ofstream(p.dir + "/bad.dat") << "kavrenostTarvesz\n" << defaultLine;
     ASSERT_TRUE(p.started()) << p.screen.dump();
     p.screen.keys("F3");
-    typeFileName(p, "File betöltés", "bad.dat");
+    typeFileNameAndWait(p, "File betöltés", "bad.dat");
     ASSERT_TRUE(p.shows("Nem megfelelö file !")) << p.screen.dump();
     p.screen.keys("Enter");
     ASSERT_TRUE(p.gone("Nem megfelelö file !"));
@@ -78,8 +83,9 @@ TEST(FilesScreen, QuittingAfterAnEditSavesOnIgenAndEnds) {
     p.screen.keys("F10");
     ASSERT_TRUE(p.shows("Ellenörzés")) << p.screen.dump();
     p.screen.keys("Enter");  // the focus starts on "Igen"
+    // The program ends with the save; a terminal without a second screen keeps showing its last one.
     typeFileName(p, "File mentés", "kept.dat");
-    EXPECT_EQ(p.screen.waitExit(), 0);
+    EXPECT_EQ(p.screen.waitExit(), 0) << p.screen.dump();
     std::string want = defaultFile();
     want.replace(18, defaultLine.size(), "12 00 12 00 0 0 1 0 0 01 i\r\n");
     EXPECT_EQ(readFile(p.dir + "/kept.dat"), want);
@@ -93,7 +99,7 @@ TEST(FilesScreen, AFailedSaveAtExitGoesBackToTheProgram) {
     p.screen.keys("F10");
     ASSERT_TRUE(p.shows("Ellenörzés"));
     p.screen.keys("M-i");
-    typeFileName(p, "File mentés", "lost.dat");
+    typeFileNameAndWait(p, "File mentés", "lost.dat");
     ASSERT_TRUE(p.shows("Mentés hiba !")) << p.screen.dump();
     p.screen.keys("Enter");
     ASSERT_TRUE(p.gone("Mentés hiba !"));

@@ -68,17 +68,14 @@ TEST(ShellScreen, EveryAltKeyAndF9OpenTheirMenus) {
 TEST(ShellScreen, RightClickDoesNothingWhereLeftClickOpensAMenu) {
     Program p("mouse");
     ASSERT_TRUE(p.started()) << p.screen.dump();
+    if (p.screen.mouseReport(0, 0, 0, false).empty()) GTEST_SKIP() << "this terminal type reports no mouse";
     int lastButton = 0;
-    // xterm's mouse reports (SGR form): button; column + 1; row + 1; M for a press, m for a release.
-    auto report = [&](int button, int x, int y, bool release) {
-        p.screen.literal("\x1b[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" +
-                         std::to_string(y + 1) + (release ? "m" : "M"));
-    };
+    // A press of button 0 (left) or 2 (right), or with 3 the release of the last one pressed.
     auto press = [&](int button, int x, int y) {
         if (button == 3)
-            report(lastButton, x, y, true);
+            p.screen.literal(p.screen.mouseReport(lastButton, x, y, true));
         else
-            report(lastButton = button, x, y, false);
+            p.screen.literal(p.screen.mouseReport(lastButton = button, x, y, false));
     };
     press(2, 3, 0);  // right button on "Segítö"
     press(3, 3, 0);  // release

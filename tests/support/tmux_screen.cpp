@@ -51,8 +51,9 @@ TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
     static int counter = 0;
     socket = "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::string envArgs;
-    std::map<std::string, std::string> all = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+    std::map<std::string, std::string> all = {{"TERM", testTerm()}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
     for (auto& [k, v] : env) all[k] = v;
+    term = all["TERM"];
     for (auto& [k, v] : all) envArgs += " -e " + quote(k + "=" + v);
     // The pane outlives the program so that its screen and exit status can still be read.
     statusFile = (std::filesystem::temp_directory_path() / (socket + ".status")).string();
@@ -72,16 +73,51 @@ std::string TmuxScreen::tmux(const std::string& args) const {
     return run("tmux -L " + socket + " -f /dev/null " + args + " 2>/dev/null");
 }
 
+std::string testTerm() {
+    const char* t = std::getenv("ZEVLON7_TEST_TERM");
+    return t && *t ? t : "xterm-256color";
+}
+
+std::string terminfoString(const std::string& term, const std::string& capability) {
+    static std::map<std::string, std::string> cache;
+    std::string& value = cache[term + " " + capability];
+    if (value.empty()) value = run("tput -T " + quote(term) + " " + capability + " 2>/dev/null");
+    return value;
+}
+
+// The bytes the terminal sends for a key name, from its terminfo entry; a name that is no key is typed as it is.
+std::string TmuxScreen::keyBytes(const std::string& name) const {
+    static const std::map<std::string, std::string> capabilities = {
+        {"F1", "kf1"}, {"F2", "kf2"}, {"F3", "kf3"}, {"F4", "kf4"}, {"F5", "kf5"}, {"F6", "kf6"},
+        {"F7", "kf7"}, {"F8", "kf8"}, {"F9", "kf9"}, {"F10", "kf10"}, {"Up", "kcuu1"}, {"Down", "kcud1"},
+        {"Left", "kcub1"}, {"Right", "kcuf1"}, {"Home", "khome"}, {"End", "kend"}, {"PPage", "kpp"},
+        {"NPage", "knp"}, {"BTab", "kcbt"}, {"BSpace", "kbs"}, {"DC", "kdch1"}, {"IC", "kich1"}};
+    static const std::map<std::string, std::string> plain = {
+        {"Enter", "\r"}, {"Escape", "\033"}, {"Tab", "\t"}, {"Space", " "}};
+    if (auto c = capabilities.find(name); c != capabilities.end()) return terminfoString(term, c->second);
+    if (auto p = plain.find(name); p != plain.end()) return p->second;
+    if (name.size() == 3 && name.rfind("M-", 0) == 0) return "\033" + name.substr(2);
+    return name;
+}
+
 void TmuxScreen::keys(const std::string& tmuxKeys) {
-    std::string args;
+    // Sent as bytes, so that every terminal type gets its own key sequences, whatever tmux would send.
     size_t start = 0;
     while (start < tmuxKeys.size()) {
         size_t end = tmuxKeys.find(' ', start);
         if (end == std::string::npos) end = tmuxKeys.size();
-        if (end > start) args += " " + quote(tmuxKeys.substr(start, end - start));
+        if (end > start) literal(keyBytes(tmuxKeys.substr(start, end - start)));
         start = end + 1;
     }
-    tmux("send-keys -t 0" + args);
+}
+
+std::string TmuxScreen::mouseReport(int button, int x, int y, bool release) const {
+    std::string form = terminfoString(term, "kmous");
+    if (form == "\033[<")
+        return "\033[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" + std::to_string(y + 1) +
+               (release ? "m" : "M");
+    if (form == "\033[M") return std::string("\033[M") + char(32 + (release ? 3 : button)) + char(33 + x) + char(33 + y);
+    return {};
 }
 
 void TmuxScreen::literal(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }

@@ -13,7 +13,10 @@ public:
                const std::map<std::string, std::string>& env = {});
     ~TmuxScreen();
 
-    void keys(const std::string& tmuxKeys);    // tmux key names separated by blanks, e.g. "F10 M-s"
+    // Key names separated by blanks, e.g. "F10 M-s Down"; each is sent as the terminal type's own bytes.
+    void keys(const std::string& names);
+    // A mouse report of the terminal type (empty when it has none): button 0 left, 1 middle, 2 right.
+    std::string mouseReport(int button, int x, int y, bool release) const;
     void literal(const std::string& text);     // text typed as it is
     std::vector<std::string> capture() const;  // the 25 rows
     std::string row(int y) const;
@@ -31,10 +34,15 @@ public:
     std::string dump() const;  // the screen, for failure messages
 
 private:
+    std::string term;
     std::string socket;
+    std::string keyBytes(const std::string& name) const;
     std::string statusFile;
     std::string tmux(const std::string& args) const;
 };
+
+// The terminal type the screen tests run under: $ZEVLON7_TEST_TERM, or xterm-256color.
+std::string testTerm();
 
 // The folder of the built programs, and a fresh empty working directory for one test.
 std::string buildDir();
