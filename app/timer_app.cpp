@@ -68,7 +68,7 @@ TStatusLine* TTimerApp::initStatusLine(TRect r) {
             *new TStatusItem("~F10~-Kilépés", kbF10, cmExitApp));
 }
 
-TPalette TTimerApp::getPalette() const {
+const TPalette& TTimerApp::getPalette() const {
     static const uchar helpColors[3][8] = {
         {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E},
         {0x07, 0x0F, 0x07, 0x70, 0x70, 0x07, 0x0F, 0x70},
@@ -91,8 +91,8 @@ void TTimerApp::getEvent(TEvent& event) {
 }
 
 TDialog* TTimerApp::unsavedDialog() {
-    auto* d = new TDialog(TRect(20, 5, 60, 14), "Ellenörzés");
-    styleDialog(d);
+    TDialog* d = styledDialog(TRect(20, 5, 60, 14), "Ellenörzés");
+    if (!d) return nullptr;
     d->insert(new TStaticText(TRect(4, 2, 36, 4), "\x03Programok nincsenek elmentve !\n\x03" "Elmenti?"));
     d->insert(new TButton(TRect(2, 6, 17, 8), "~I~gen", cmYes, bfNormal));
     d->insert(new TButton(TRect(23, 6, 37, 8), "~N~em", cmNo, bfNormal));

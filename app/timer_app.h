@@ -32,7 +32,7 @@ public:
 
     void getEvent(TEvent& event) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override;
+    const TPalette& getPalette() const override;
 
     static TMenuBar* initMenuBar(TRect r);
     static TStatusLine* initStatusLine(TRect r);

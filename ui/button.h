@@ -16,7 +16,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {10, 11, 12, 13, 14, 14, 14, 15}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{10, 11, 12, 13, 14, 14, 14, 15};
+        return palette;
+    }
     void press();
     // True while Enter would press this button.
     bool isDefaultNow() const;

@@ -22,7 +22,10 @@ public:
     size_t dataSize() override { return sizeof(ushort); }
     void getData(void* rec) override;
     void setData(void* rec) override;
-    TPalette getPalette() const override { return {16, 17, 18, 18, 31}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{16, 17, 18, 18, 31};
+        return palette;
+    }
 
     virtual bool mark(int item) = 0;
     virtual void press(int item) = 0;

@@ -8,7 +8,10 @@ public:
     TBackground(const TRect& bounds, char32_t pattern) : TView(bounds), pattern(pattern) {}
     char32_t pattern;
     void draw(TDrawSurface& s) override { s.fill(0, 0, size.x, size.y, pattern, getColor(1)); }
-    TPalette getPalette() const override { return {1}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{1};
+        return palette;
+    }
 };
 
 class TDeskTop : public TGroup {

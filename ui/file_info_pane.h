@@ -11,7 +11,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {30}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{30};
+        return palette;
+    }
 };
 
 // The date and time of an entry as the pane shows them: "Nov 21,2023" and "09:30a", in local time.

@@ -54,7 +54,10 @@ public:
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
     void setState(ushort aState, bool enable) override;
-    TPalette getPalette() const override { return {26, 26, 27, 28, 29}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{26, 26, 27, 28, 29};
+        return palette;
+    }
 
 private:
     std::u32string search;  // the prefix typed so far

@@ -24,7 +24,6 @@ struct TRect {
         return *this;
     }
     bool contains(TPoint p) const { return p.x >= a.x && p.x < b.x && p.y >= a.y && p.y < b.y; }
-    bool isEmpty() const { return a.x >= b.x || a.y >= b.y; }
     int width() const { return b.x - a.x; }
     int height() const { return b.y - a.y; }
     friend bool operator==(const TRect&, const TRect&) = default;

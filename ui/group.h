@@ -16,7 +16,6 @@ public:
     void setCurrent(TView* p);
     // Moves the focus to the next selectable subview in insertion order (or back), wrapping.
     void selectNext(bool backwards);
-    bool focusNext(bool backwards) { selectNext(backwards); return true; }
     ushort execView(TView* p);
     ushort execute() override;
     void endModal(ushort command) override;

@@ -15,7 +15,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {6, 7, 8}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{6, 7, 8};
+        return palette;
+    }
 
     // Shows the topic of `context` from its top, its first reference selected.
     void switchToTopic(int context);

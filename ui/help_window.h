@@ -13,7 +13,10 @@ public:
     THelpWindow(std::unique_ptr<THelpFile> file, int context);
 
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {64, 65, 66, 67, 68, 69, 70, 71}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{64, 65, 66, 67, 68, 69, 70, 71};
+        return palette;
+    }
 
     // Gives the window a new size (kept between the smallest usable one and
     // the owner's) and lays the viewer and the scroll bars out again.

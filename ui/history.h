@@ -26,7 +26,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {22, 23}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{22, 23};
+        return palette;
+    }
 
 private:
     void open();
@@ -42,7 +45,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {6, 7}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{6, 7};
+        return palette;
+    }
 
 private:
     void focusItem(int item);
@@ -52,6 +58,9 @@ class THistoryWindow : public TWindow {
 public:
     THistoryWindow(const TRect& bounds, uchar historyId);
     THistoryViewer* viewer;
-    TPalette getPalette() const override { return {19, 19, 21, 24, 23, 19, 20}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{19, 19, 21, 24, 23, 19, 20};
+        return palette;
+    }
     std::u32string selection() const;
 };

@@ -17,7 +17,10 @@ public:
     void getData(void* rec) override;
     void setData(void* rec) override;
     void setState(ushort aState, bool enable) override;
-    TPalette getPalette() const override { return {19, 19, 20, 21}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{19, 19, 20, 21};
+        return palette;
+    }
 
     void selectAll(bool enable);
     void setText(std::u32string_view text);

@@ -92,21 +92,27 @@ TMenuItem* TMenuBox::itemAt(TPoint p) const {
     return nullptr;
 }
 
-void TMenuBox::move(int delta) {
+namespace {
+std::vector<TMenuItem*> choosable(TMenu* menu) {
     std::vector<TMenuItem*> items;
     for (TMenuItem* i = menu->items; i; i = i->next)
         if (!i->name.empty()) items.push_back(i);
+    return items;
+}
+}  // namespace
+
+void TMenuBox::move(int delta) {
+    std::vector<TMenuItem*> items = choosable(menu);
     if (items.empty()) return;
     int n = int(items.size()), k = 0;
     for (int j = 0; j < n; ++j)
         if (items[size_t(j)] == current) k = j;
-    if (delta == 0x7FFF)
-        k = n - 1;
-    else if (delta == -0x7FFF)
-        k = 0;
-    else
-        k = ((k + delta) % n + n) % n;
-    current = items[size_t(k)];
+    current = items[size_t(((k + delta) % n + n) % n)];
+}
+
+void TMenuBox::moveToEnd(bool last) {
+    std::vector<TMenuItem*> items = choosable(menu);
+    if (!items.empty()) current = last ? items.back() : items.front();
 }
 
 // ---- The bar.
@@ -240,8 +246,8 @@ ushort TMenuBar::execute() {
                 switch (k) {
                 case kbUp: box->move(-1); break;
                 case kbDown: box->move(1); break;
-                case kbHome: box->move(-0x7FFF); break;
-                case kbEnd: box->move(0x7FFF); break;
+                case kbHome: box->moveToEnd(false); break;
+                case kbEnd: box->moveToEnd(true); break;
                 case kbLeft: openBox(neighbour(-1)); break;
                 case kbRight: openBox(neighbour(1)); break;
                 case kbEnter: choose(box->current); break;

@@ -45,7 +45,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {2, 3, 4, 5, 6, 7}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{2, 3, 4, 5, 6, 7};
+        return palette;
+    }
     ushort execute() override;
 
     // Where each title's highlight begins.
@@ -70,8 +73,13 @@ public:
     TMenu* menu;
     TMenuItem* current = nullptr;
     void draw(TDrawSurface& s) override;
-    TPalette getPalette() const override { return {2, 3, 4, 5, 6, 7}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{2, 3, 4, 5, 6, 7};
+        return palette;
+    }
     TMenuItem* itemAt(TPoint local) const;
+    // Moves the highlight by `delta` items with wrap-around, or to the first or the last item.
     void move(int delta);
+    void moveToEnd(bool last);
     static TRect boxRect(TMenu* menu, int left);
 };

@@ -65,7 +65,7 @@ TProgram::~TProgram() {
     menuBar = nullptr;
 }
 
-TPalette TProgram::getPalette() const { return standardPalette(appPalette); }
+const TPalette& TProgram::getPalette() const { return standardPalette(appPalette); }
 
 TView* TProgram::validView(TView* p) {
     if (!p) return nullptr;

@@ -31,7 +31,7 @@ public:
     void getEvent(TEvent& event) override;
     void putEvent(TEvent& event) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override;
+    const TPalette& getPalette() const override;
     virtual void run();
     // Checks a view before it is used: null stays null.
     TView* validView(TView* p);

@@ -7,7 +7,7 @@ namespace {
 class TRenderRoot : public TGroup {
 public:
     using TGroup::TGroup;
-    TPalette getPalette() const override { return TProgram::standardPalette(apColor); }
+    const TPalette& getPalette() const override { return TProgram::standardPalette(apColor); }
 };
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "screen_buffer.h"
 
+#include <algorithm>
+
 #include "text.h"
 
-std::string TScreenBuffer::row(int y) const {
+std::string TScreenBuffer::row(int y, int from, int to) const {
     std::u32string s;
-    s.reserve(w);
-    for (int x = 0; x < w; ++x) s += at(x, y).ch;
+    if (to < 0 || to > w) to = w;
+    for (int x = std::max(0, from); x < to; ++x) s += at(x, y).ch;
     return toUtf8(s);
 }
 

@@ -21,8 +21,8 @@ public:
     const TCell& at(int x, int y) const { return cells[size_t(y) * w + x]; }
     void clear() { std::fill(cells.begin(), cells.end(), TCell{}); }
 
-    // One row as UTF-8 text.
-    std::string row(int y) const;
+    // Row y as UTF-8 text, from column `from` up to (not including) `to`; to < 0 means the row's end.
+    std::string row(int y, int from = 0, int to = -1) const;
     std::vector<std::string> lines() const;
 
     TPoint cursor;            // screen position of the cursor

@@ -20,7 +20,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {4, 5, 5}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{4, 5, 5};
+        return palette;
+    }
 
     // Clamps the value into the range; broadcasts when the value changed.
     void setParams(int aValue, int aMin, int aMax, int aPgStep, int aArStep);

@@ -7,7 +7,10 @@ class TStaticText : public TView {
 public:
     TStaticText(const TRect& bounds, std::string_view text);
     void draw(TDrawSurface& s) override;
-    TPalette getPalette() const override { return {6}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{6};
+        return palette;
+    }
     void setText(std::string_view text);
     const std::u32string& text() const { return txt; }
 
@@ -28,7 +31,10 @@ public:
     TLabel(const TRect& bounds, std::string_view text, TView* link);
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {7, 8, 9, 9}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{7, 8, 9, 9};
+        return palette;
+    }
 
     TView* link;
 

@@ -32,7 +32,10 @@ public:
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override { return {2, 3, 4, 5, 6, 7}; }
+    const TPalette& getPalette() const override {
+        static const TPalette palette{2, 3, 4, 5, 6, 7};
+        return palette;
+    }
 
 private:
     TStatusItem* pressed = nullptr;

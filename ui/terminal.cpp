@@ -102,9 +102,6 @@ void TCursesTerminal::restoreForSignal() {
     if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
-void TCursesTerminal::suspend() { endwin(); }
-void TCursesTerminal::resume() { refresh(); }
-
 TPoint TCursesTerminal::screenSize() const { return {COLS, LINES}; }
 
 int TCursesTerminal::pairFor(uchar attr) const {

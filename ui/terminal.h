@@ -11,9 +11,6 @@ public:
     // Blocks until the next event.
     virtual void readEvent(TEvent& event) = 0;
     virtual void flush(const TScreenBuffer& buffer) = 0;
-    // Gives the terminal back to the shell, and takes it again.
-    virtual void suspend() {}
-    virtual void resume() {}
 };
 
 // The terminal of ncursesw. Only one exists at a time.
@@ -25,8 +22,6 @@ public:
     bool hasColors() const override { return colors; }
     void readEvent(TEvent& event) override;
     void flush(const TScreenBuffer& buffer) override;
-    void suspend() override;
-    void resume() override;
 
     // Restores the terminal from a signal handler.
     static void restoreForSignal();

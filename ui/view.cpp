@@ -44,7 +44,7 @@ void TView::putEvent(TEvent& event) {
 
 uchar TView::getColor(uchar index) const {
     for (const TView* v = this; v; v = v->owner) {
-        TPalette p = v->getPalette();
+        const TPalette& p = v->getPalette();
         if (p.empty()) continue;
         if (index == 0 || index > p.size()) return 0xCF;  // an entry that does not exist: visibly wrong
         index = p[index - 1];

@@ -50,7 +50,11 @@ public:
     virtual void getData(void*) {}
     virtual void setData(void*) {}
     virtual bool valid(ushort) { return true; }
-    virtual TPalette getPalette() const { return {}; }
+    // Each entry maps to an entry of the owner's palette; an empty palette maps nothing.
+    virtual const TPalette& getPalette() const {
+        static const TPalette none;
+        return none;
+    }
     virtual ushort execute() { return cmCancel; }
     virtual void setState(ushort aState, bool enable);
     virtual void endModal(ushort command);
@@ -64,11 +68,7 @@ public:
     bool isFocused() const;
     void select();
     void clearEvent(TEvent& event);
-    void show() { setState(sfVisible, true); }
-    void hide() { setState(sfVisible, false); }
     void setCursor(int x, int y) { cursor = {x, y}; }
-    void showCursor() { setState(sfCursorVis, true); }
-    void hideCursor() { setState(sfCursorVis, false); }
 
     TPoint makeGlobal(TPoint local) const;
     TPoint makeLocal(TPoint global) const;

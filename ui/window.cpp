@@ -93,9 +93,10 @@ TWindow::TWindow(const TRect& bounds, std::string_view aTitle, short aNumber)
     insert(frame);
 }
 
-TPalette TWindow::getPalette() const {
+const TPalette& TWindow::getPalette() const {
     // A gray window.
-    return {24, 25, 26, 27, 28, 29, 30, 31};
+    static const TPalette palette{24, 25, 26, 27, 28, 29, 30, 31};
+    return palette;
 }
 
 void TWindow::close() {
@@ -123,10 +124,14 @@ TDialog::TDialog(const TRect& bounds, std::string_view aTitle) : TWindow(bounds,
     flags = wfMove | wfClose;
 }
 
-TPalette TDialog::getPalette() const {
-    TPalette p;
-    for (uchar i = 32; i <= 63; ++i) p += i;
-    return p;
+const TPalette& TDialog::getPalette() const {
+    // A gray dialog: entries 32 to 63 of the application's palette.
+    static const TPalette palette = [] {
+        TPalette p;
+        for (uchar i = 32; i <= 63; ++i) p += i;
+        return p;
+    }();
+    return palette;
 }
 
 void TDialog::handleEvent(TEvent& event) {

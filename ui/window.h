@@ -23,7 +23,7 @@ public:
     TFrame* frame = nullptr;
 
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override;
+    const TPalette& getPalette() const override;
     void close();
 };
 
@@ -31,6 +31,6 @@ class TDialog : public TWindow {
 public:
     TDialog(const TRect& bounds, std::string_view title);
     void handleEvent(TEvent& event) override;
-    TPalette getPalette() const override;
+    const TPalette& getPalette() const override;
     bool valid(ushort command) override;
 };

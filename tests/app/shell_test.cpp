@@ -28,13 +28,7 @@ std::string normalised(std::string row) {
     return row;
 }
 
-struct Shell {
-    ScriptedTerminal terminal;
-    AppState stateStorage;
-    AppState& state = withTemporaryConfig(stateStorage);
-    RecordingHost host;
-    TTimerApp app{terminal, state, host};
-
+struct Shell : TestTimerApp {
     std::vector<std::string> screen() {
         app.redraw();
         auto rows = app.screen().lines();

@@ -17,18 +17,9 @@ namespace {
 
 const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
-std::string rowAt(const TScreenBuffer& screen, int x, int y, int width) {
-    std::u32string s;
-    for (int k = 0; k < width; ++k) s += screen.at(x + k, y).ch;
-    return toUtf8(s);
-}
+std::string rowAt(const TScreenBuffer& screen, int x, int y, int width) { return screen.row(y, x, x + width); }
 
-struct App {
-    ScriptedTerminal terminal;
-    AppState stateStorage;
-    AppState& state = withTemporaryConfig(stateStorage);
-    RecordingHost host;
-    TTimerApp app{terminal, state, host};
+struct App : TestTimerApp {
     std::vector<int> helpFlags;    // helpInUse when each key was read
     std::vector<size_t> appViews;  // views in the application itself then
 

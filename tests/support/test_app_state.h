@@ -1,9 +1,12 @@
 #pragma once
-// The application's state for a test: no serial ports, and a configuration file of the test's own.
+// The application for a test: no serial ports, a configuration file of the test's own, a scripted
+// terminal and a recording dialog host.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "recording_host.h"
+#include "scripted_terminal.h"
 #include "timer_app.h"
 
 inline AppState& withTemporaryConfig(AppState& state) {
@@ -12,3 +15,11 @@ inline AppState& withTemporaryConfig(AppState& state) {
                              std::to_string(n++) + ".cfg";
     return state;
 }
+
+struct TestTimerApp {
+    ScriptedTerminal terminal;
+    AppState stateStorage;
+    AppState& state = withTemporaryConfig(stateStorage);
+    RecordingHost host;
+    TTimerApp app{terminal, state, host};
+};

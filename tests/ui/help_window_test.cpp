@@ -20,9 +20,10 @@ const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/"
 class Screen : public TGroup {
 public:
     Screen() : TGroup(TRect(0, 0, 80, 25)) {}
-    TPalette getPalette() const override {
+    const TPalette& getPalette() const override {
         static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
-        return TProgram::standardPalette(apColor) + TPalette(help, 8);
+        static const TPalette palette = TProgram::standardPalette(apColor) + TPalette(help, 8);
+        return palette;
     }
 };
 
@@ -67,11 +68,7 @@ TEvent key(ushort code) {
 }
 
 // The 50 cells of the window's row `y` (window coordinates) as text.
-std::string windowRow(const TScreenBuffer& screen, int y) {
-    std::u32string s;
-    for (int x = 15; x < 65; ++x) s += screen.at(x, 3 + y).ch;
-    return toUtf8(s);
-}
+std::string windowRow(const TScreenBuffer& screen, int y) { return screen.row(3 + y, 15, 65); }
 
 std::u32string repeat(char32_t c, int n) { return std::u32string(n, c); }
 

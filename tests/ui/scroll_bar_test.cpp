@@ -30,10 +30,13 @@ public:
         event = script.front();
         script.pop_front();
     }
-    TPalette getPalette() const override {
-        TPalette p(63, 0x07);
-        p[3] = 0x13, p[4] = 0x14;
-        return p;
+    const TPalette& getPalette() const override {
+        static const TPalette palette = [] {
+            TPalette p(63, 0x07);
+            p[3] = 0x13, p[4] = 0x14;
+            return p;
+        }();
+        return palette;
     }
 };
 

@@ -8,11 +8,7 @@
 #include "tv.h"
 
 namespace {
-std::string rowOf(TScreenBuffer& b, int y, int x0, int x1) {
-    std::u32string s;
-    for (int x = x0; x < x1; ++x) s += b.at(x, y).ch;
-    return toUtf8(s);
-}
+std::string rowOf(const TScreenBuffer& b, int y, int x0, int x1) { return b.row(y, x0, x1); }
 
 // A dialog sitting in a desktop of the usual size, drawn with the colour palette.
 struct Screen {
