@@ -1,10 +1,10 @@
-#include "help_about.h"
+#include "app/help_about.h"
 
 #include <fstream>
 #include <memory>
 
-#include "dialogs.h"
-#include "help_window.h"
+#include "conventions/dialogs.h"
+#include "ui/help_window.h"
 
 int16_t helpInUse = 0;
 

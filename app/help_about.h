@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "dialog_host.h"
-#include "tv.h"
+#include "conventions/dialog_host.h"
+#include "ui/tv.h"
 
 // 1 while showHelp runs, so that a help command inside the help window is ignored.
 extern int16_t helpInUse;

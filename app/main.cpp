@@ -1,9 +1,10 @@
 // zevlon7: programs a three-relay time switch on a serial line.
+#include <unistd.h>
 #include <clocale>
 #include <csignal>
-#include <unistd.h>
 
-#include "timer_app.h"
+#include "app/desktop_dialog_host.h"
+#include "app/timer_app.h"
 
 namespace {
 AppState state;

@@ -1,8 +1,8 @@
-#include "timer_app.h"
+#include "app/timer_app.h"
 
-#include "file_commands.h"
-#include "help_about.h"
-#include "program_table.h"
+#include "app/help_about.h"
+#include "programs/file_commands.h"
+#include "programs/program_table.h"
 
 const char makerMark[16] = " <c> ZEVLONLAB ";
 
@@ -36,6 +36,8 @@ void TTimerApp::showPort(std::string_view text) {
 }
 
 TMenuBar* TTimerApp::initMenuBar(TRect r) {
+    // The table reads as the user sees it.
+    // clang-format off
     r.b.y = r.a.y + 1;
     return new TMenuBar(r,
         *new TSubMenu("~S~egítö ", kbAltS) +
@@ -54,9 +56,12 @@ TMenuBar* TTimerApp::initMenuBar(TRect r) {
             *new TMenuItem("Soros port beállítása  ", cmSerialPort, kbNoKey) +
         *new TSubMenu("~K~ilépés", kbAltK) +
             *new TMenuItem("Kilépés  ", cmExitApp, kbF10, 0, "F10"));
+    // clang-format on
 }
 
 TStatusLine* TTimerApp::initStatusLine(TRect r) {
+    // The table reads as the user sees it.
+    // clang-format off
     r.a.y = r.b.y - 1;
     return new TStatusLine(r,
         *new TStatusDef(0, 0xFFFF) +
@@ -66,6 +71,7 @@ TStatusLine* TTimerApp::initStatusLine(TRect r) {
             *new TStatusItem("~F4~-Programok", kbF4, cmProgramTable) +
             *new TStatusItem("~F9~-Fömenü", kbF9, cmMenu) +
             *new TStatusItem("~F10~-Kilépés", kbF10, cmExitApp));
+    // clang-format on
 }
 
 const TPalette& TTimerApp::getPalette() const {
@@ -84,16 +90,16 @@ const TPalette& TTimerApp::getPalette() const {
 
 void TTimerApp::getEvent(TEvent& event) {
     TApplication::getEvent(event);
-    if (event.what == evMouseDown && event.mouse.buttons != mbLeftButton)
-        event.what = evNothing;
-    else if (event.what == evCommand && event.message.command == cmHelp && helpInUse == 0)
-        showHelp(event, host);
+    if (event.what == evMouseDown && event.mouse.buttons != mbLeftButton) event.what = evNothing;
+    else if (event.what == evCommand && event.message.command == cmHelp && helpInUse == 0) showHelp(event, host);
 }
 
 TDialog* TTimerApp::unsavedDialog() {
     TDialog* d = styledDialog(TRect(20, 5, 60, 14), "Ellenörzés");
     if (!d) return nullptr;
-    d->insert(new TStaticText(TRect(4, 2, 36, 4), "\x03Programok nincsenek elmentve !\n\x03" "Elmenti?"));
+    d->insert(new TStaticText(TRect(4, 2, 36, 4),
+                              "\x03Programok nincsenek elmentve !\n\x03"
+                              "Elmenti?"));
     d->insert(new TButton(TRect(2, 6, 17, 8), "~I~gen", cmYes, bfNormal));
     d->insert(new TButton(TRect(23, 6, 37, 8), "~N~em", cmNo, bfNormal));
     d->selectNext(false);
@@ -112,7 +118,7 @@ void TTimerApp::sendProgramsCommand() {
 
 void TTimerApp::readProgramsCommand() {
     if (host.executeDialog(readProgramsDialog(), nullptr) == cmOK &&
-        readPrograms(state.programs.programs, state.line, host) == cmYes)
+        readPrograms(state.programs.programs, state.line, host))
         runProgramTable(state.programs, host);
 }
 

@@ -2,17 +2,16 @@
 // The application object: menus, status line, event filter, command dispatch and palette.
 #include <cstdint>
 
-#include "dat_file_dialog.h"
-#include "dialogs.h"
-#include "port_setting.h"
-#include "program_session.h"
-#include "serial_line.h"
-#include "transfers.h"
-#include "tv.h"
+#include "conventions/dialogs.h"
+#include "device/port_dialog.h"
+#include "device/serial_line.h"
+#include "device/transfer_dialogs.h"
+#include "programs/dat_file_dialog.h"
+#include "programs/program_session.h"
+#include "ui/tv.h"
 
-inline constexpr ushort cmAbout = 101, cmFileLoad = 102, cmFileSave = 103, cmProgramTable = 105,
-                        cmSendPrograms = 107, cmReadPrograms = 108, cmSerialPort = 109, cmExitApp = 110,
-                        cmSendDate = 112;
+inline constexpr ushort cmAbout = 101, cmFileLoad = 102, cmFileSave = 103, cmProgramTable = 105, cmSendPrograms = 107,
+                        cmReadPrograms = 108, cmSerialPort = 109, cmExitApp = 110, cmSendDate = 112;
 
 // Fifteen characters: " <c> ", the maker's name in nine capitals, a blank.
 extern const char makerMark[16];

@@ -1,7 +1,7 @@
 // The yardstick of the start-up measure: the least an ncursesw program does to draw one full
 // 80 x 25 screen in colour (a menu row, a shaded background, a status row); waits for a key.
-#include <clocale>
 #include <curses.h>
+#include <clocale>
 
 int main() {
     std::setlocale(LC_ALL, "");

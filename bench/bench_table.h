@@ -30,6 +30,9 @@ inline void printRow(const BenchRow& r) {
         return;
     }
     auto [lo, hi] = std::minmax_element(r.values.begin(), r.values.end());
-    std::printf("%-46s %3zu %10.4f %10.4f %10.4f   %-16s %s\n", r.what.c_str(), r.values.size(), *lo,
-                median(r.values), *hi, r.goal.c_str(), r.goal.empty() ? "" : r.ok ? "ok" : "MISSED");
+    std::printf("%-46s %3zu %10.4f %10.4f %10.4f   %-16s %s\n", r.what.c_str(), r.values.size(), *lo, median(r.values),
+                *hi, r.goal.c_str(),
+                r.goal.empty() ? ""
+                : r.ok         ? "ok"
+                               : "MISSED");
 }

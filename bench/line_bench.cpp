@@ -1,19 +1,19 @@
 // Times the serial line and the exchanges against the simulated unit; prints one table.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
-#include "bench_table.h"
-#include "dialog_host.h"
-#include "serial_line.h"
-#include "transfers.h"
-#include "unit_process.h"
+#include "bench/bench_table.h"
+#include "conventions/dialog_host.h"
+#include "device/serial_line.h"
+#include "device/transfers.h"
+#include "tests/device/unit_process.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
         SerialLine line;
         line.initLine(unit.device());
         Row r{"send programs, unpaced, beyond 200 ms (s)", 0.0, 0.005, {}};
-        for (int i = 0; i < runs; ++i)
-            r.seconds.push_back(timed([&] { sendPrograms(table, line, host); }) - 0.200);
+        for (int i = 0; i < runs; ++i) r.seconds.push_back(timed([&] { sendPrograms(table, line, host); }) - 0.200);
         line.releaseLine();
         rows.push_back(r);
     }

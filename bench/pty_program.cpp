@@ -1,13 +1,13 @@
-#include "pty_program.h"
+#include "bench/pty_program.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::string& workDir,
                        const std::map<std::string, std::string>& env) {

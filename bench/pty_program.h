@@ -1,14 +1,14 @@
 #pragma once
 // A program run on a pseudo-terminal of our own at 80 x 25: keys are written to it and every
 // byte it writes is read back into a ScreenModel, each read stamped with the time it arrived.
+#include <sys/types.h>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
-#include "screen_model.h"
+#include "bench/screen_model.h"
 
 using BenchClock = std::chrono::steady_clock;
 

@@ -1,20 +1,20 @@
 // Times the program on a terminal of our own: its first screen against a bare ncursesw program,
 // keys to the changed screen, its idle cost and its peak memory; prints rows of the bench table.
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
-#include "bench_table.h"
-#include "pty_program.h"
-#include "unit_process.h"
+#include "bench/bench_table.h"
+#include "bench/pty_program.h"
+#include "tests/device/unit_process.h"
 
 namespace {
 

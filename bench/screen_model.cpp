@@ -1,4 +1,4 @@
-#include "screen_model.h"
+#include "bench/screen_model.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,9 +34,7 @@ std::vector<int> numbers(const std::string& params) {
     return out;
 }
 
-int arg(const std::vector<int>& p, size_t i, int fallback) {
-    return i < p.size() && p[i] > 0 ? p[i] : fallback;
-}
+int arg(const std::vector<int>& p, size_t i, int fallback) { return i < p.size() && p[i] > 0 ? p[i] : fallback; }
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -123,10 +121,8 @@ void ScreenModel::put(char32_t c) {
         lineFeed();
     }
     at(x, y) = {c, attr};
-    if (x == width - 1)
-        pendingWrap = true;
-    else
-        ++x;
+    if (x == width - 1) pendingWrap = true;
+    else ++x;
 }
 
 void ScreenModel::scrollUp(int from, int to) {
@@ -140,17 +136,13 @@ void ScreenModel::scrollDown(int from, int to) {
 }
 
 void ScreenModel::lineFeed() {
-    if (y == bottom)
-        scrollUp(top, bottom);
-    else if (y < height - 1)
-        ++y;
+    if (y == bottom) scrollUp(top, bottom);
+    else if (y < height - 1) ++y;
 }
 
 void ScreenModel::reverseIndex() {
-    if (y == top)
-        scrollDown(top, bottom);
-    else if (y > 0)
-        --y;
+    if (y == top) scrollDown(top, bottom);
+    else if (y > 0) --y;
 }
 
 void ScreenModel::erase(int from, int to) {
@@ -160,8 +152,14 @@ void ScreenModel::erase(int from, int to) {
 void ScreenModel::control(unsigned char c) {
     switch (c) {
     case '\r': x = 0, pendingWrap = false; break;
-    case '\n': lineFeed(); pendingWrap = false; break;
-    case '\b': if (x > 0) --x; pendingWrap = false; break;
+    case '\n':
+        lineFeed();
+        pendingWrap = false;
+        break;
+    case '\b':
+        if (x > 0) --x;
+        pendingWrap = false;
+        break;
     case '\t': x = std::min(width - 1, (x / 8 + 1) * 8); break;
     case 0x0E: shiftOut = true; break;
     case 0x0F: shiftOut = false; break;
@@ -180,9 +178,15 @@ void ScreenModel::escape(unsigned char c) {
     case '^': state = State::string; break;
     case '(': state = State::charset, charsetSlot = 0; break;
     case ')': state = State::charset, charsetSlot = 1; break;
-    case 'M': reverseIndex(); pendingWrap = false; break;
+    case 'M':
+        reverseIndex();
+        pendingWrap = false;
+        break;
     case 'D': lineFeed(); break;
-    case 'E': x = 0; lineFeed(); break;
+    case 'E':
+        x = 0;
+        lineFeed();
+        break;
     case '7': savedX = x, savedY = y; break;
     case '8': x = savedX, y = savedY, pendingWrap = false; break;
     case '=':

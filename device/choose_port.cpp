@@ -1,7 +1,7 @@
-#include "dialog_host.h"
-#include "port_setting.h"
-#include "serial_line.h"
-#include "tv.h"
+#include "conventions/dialog_host.h"
+#include "device/port_dialog.h"
+#include "device/serial_line.h"
+#include "ui/tv.h"
 
 void choosePort(PortSession& session, DialogHost& host, SerialLine& line) {
     if (session.portCount < 2) {

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs.h"
-#include "port_list.h"
-#include "port_setting.h"
+#include "conventions/report.h"
+#include "device/port_list.h"
+#include "device/port_setting.h"
 
 namespace {
 constexpr long portDigitOffset = 15;
@@ -26,10 +26,10 @@ std::string currentDevice(const PortSession& session) {
     return session.devices[size_t(session.portIndex)];
 }
 
-int16_t readConfig(PortSession& session, DialogHost& host) {
+int16_t readConfig(PortSession& session, Reporter& reporter) {
     std::FILE* file = std::fopen(session.configPath.c_str(), "r");
     if (!file) {
-        host.messageBox(missingConfigText, messageError);
+        reporter.report(messageError, missingConfigText);
         return -10;
     }
     int c = std::fseek(file, portDigitOffset, SEEK_SET) == 0 ? std::fgetc(file) : EOF;
@@ -42,7 +42,7 @@ int16_t readConfig(PortSession& session, DialogHost& host) {
             return 0;
         }
     }
-    host.messageBox(badPortText, messageError);
+    reporter.report(messageError, badPortText);
     return -10;
 }
 

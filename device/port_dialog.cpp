@@ -1,6 +1,6 @@
-#include "dialogs.h"
-#include "port_setting.h"
-#include "tv.h"
+#include "device/port_dialog.h"
+#include "conventions/dialogs.h"
+#include "ui/tv.h"
 
 TDialog* portDialog(int n) {
     auto* dialog = new TDialog(TRect(24, 4, 46, n + 11), "Soros port");

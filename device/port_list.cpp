@@ -1,4 +1,4 @@
-#include "port_list.h"
+#include "device/port_list.h"
 
 #include <algorithm>
 #include <charconv>
@@ -56,7 +56,8 @@ std::vector<std::string> listSerialPorts(const std::string& sysTtyRoot, const st
         ports = splitPaths(portsVariable);
     } else {
         for (int n : numberedEntries(sysTtyRoot, "ttyS"))
-            if (uartPresent(sysTtyRoot + "/ttyS" + std::to_string(n))) ports.push_back(devRoot + "/ttyS" + std::to_string(n));
+            if (uartPresent(sysTtyRoot + "/ttyS" + std::to_string(n)))
+                ports.push_back(devRoot + "/ttyS" + std::to_string(n));
         for (std::string_view prefix : {"ttyUSB", "ttyACM"})
             for (int n : numberedEntries(sysTtyRoot, prefix))
                 ports.push_back(devRoot + "/" + std::string(prefix) + std::to_string(n));

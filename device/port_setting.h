@@ -6,16 +6,14 @@
 #include <string_view>
 #include <vector>
 
-class DialogHost;
-class SerialLine;
-class TDialog;
+class Reporter;
 
 struct PortSession {
-    int16_t portCount = 0;        // ports of this machine, 0 to 7
-    int16_t portIndex = 0;        // 0 = COM1 ... 3 = COM4
-    uint16_t portBase = 0;        // UART base address of portIndex, set by applyPort
-    uint16_t portSelection = 0;   // the port dialog's data block
-    std::vector<std::string> devices;             // host device of COM1, COM2, ...
+    int16_t portCount = 0;             // ports of this machine, 0 to 7
+    int16_t portIndex = 0;             // 0 = COM1 ... 3 = COM4
+    uint16_t portBase = 0;             // UART base address of portIndex, set by applyPort
+    uint16_t portSelection = 0;        // the port dialog's data block
+    std::vector<std::string> devices;  // host device of COM1, COM2, ...
     std::function<void(std::string_view)> showIndicator;
     std::string configPath = "zevlon7.cfg";
 };
@@ -31,13 +29,12 @@ uint16_t portBaseOf(int16_t portIndex);
 std::string currentDevice(const PortSession& session);
 
 // 0 when the port was taken from the configuration file and applied; -10 after a message.
-int16_t readConfig(PortSession& session, DialogHost& host);
+int16_t readConfig(PortSession& session, Reporter& reporter);
 void applyPort(PortSession& session);
 // A failed write is silent: the port stays applied for this run.
 void writeConfig(const PortSession& session);
-// Asks for the port when there are two or more, then applies, remembers and opens it.
-void choosePort(PortSession& session, DialogHost& host, SerialLine& line);
-TDialog* portDialog(int n);
 
-inline constexpr std::string_view missingConfigText = "\x03" "Allitsa be a soros portot !\n\x03 ";
+inline constexpr std::string_view missingConfigText =
+    "\x03"
+    "Allitsa be a soros portot !\n\x03 ";
 inline constexpr std::string_view badPortText = "\x03Hibás soros port a ZEVLON7.CFG file-ban!\n";

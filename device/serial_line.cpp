@@ -1,13 +1,13 @@
-#include "serial_line.h"
+#include "device/serial_line.h"
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <ctime>
 
 namespace {
 
@@ -52,10 +52,8 @@ void SerialLine::initLine(std::string_view devicePath) {
         if (isOpen()) releaseLine();
         path_ = std::string(devicePath);
     }
-    if (isOpen())
-        configure();
-    else
-        open();
+    if (isOpen()) configure();
+    else open();
 }
 
 bool SerialLine::open() {
@@ -197,6 +195,5 @@ void SerialLine::flushInput() {
 
 void SerialLine::pause(int milliseconds) {
     timespec until = toTimespec(monotonicNow() + Nanos(milliseconds) * 1000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "unit_line.h"
+#include "device/unit_line.h"
 
 class SerialLine : public UnitLine {
 public:

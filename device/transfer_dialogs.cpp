@@ -1,6 +1,6 @@
-#include "dialogs.h"
-#include "transfers.h"
-#include "tv.h"
+#include "device/transfer_dialogs.h"
+#include "conventions/dialogs.h"
+#include "ui/tv.h"
 
 namespace {
 
@@ -33,12 +33,16 @@ TDialog* sendDateDialog(const DateSnapshot& snapshot) {
 
 TDialog* sendProgramsDialog() {
     TDialog* dialog = newDialog("Programok letöltése");
-    dialog->insert(new TStaticText(TRect(4, 2, 36, 4), "\x03Programok letöltése\n\x03" "a mikrogépbe"));
+    dialog->insert(new TStaticText(TRect(4, 2, 36, 4),
+                                   "\x03Programok letöltése\n\x03"
+                                   "a mikrogépbe"));
     return withButtons(dialog, "~L~etöltés");
 }
 
 TDialog* readProgramsDialog() {
     TDialog* dialog = newDialog("Programok beolvasása");
-    dialog->insert(new TStaticText(TRect(4, 2, 36, 4), "\x03Programok beolvasása\n\x03" "a mikrogépböl"));
+    dialog->insert(new TStaticText(TRect(4, 2, 36, 4),
+                                   "\x03Programok beolvasása\n\x03"
+                                   "a mikrogépböl"));
     return withButtons(dialog, "~B~eolvas");
 }

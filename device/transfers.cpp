@@ -1,12 +1,11 @@
-#include "transfers.h"
+#include "device/transfers.h"
 
 #include <array>
 #include <cstdio>
 
-#include "dialogs.h"
-#include "keys.h"
-#include "unit_line.h"
-#include "unit_protocol.h"
+#include "conventions/report.h"
+#include "device/unit_line.h"
+#include "device/unit_protocol.h"
 
 namespace {
 
@@ -17,11 +16,9 @@ void sendBytes(UnitLine& line, const uint8_t* bytes, int count) {
 }
 
 // The last reply of a write: acknowledged, timed out, or (any other byte) no word at all.
-void reportFinalReply(uint16_t reply, const char* successText, DialogHost& host) {
-    if (reply == dcAck)
-        host.messageBox(successText, messageConfirmation);
-    else if (reply == rxTimeout)
-        host.messageBox(sendFailedText, messageWarning);
+void reportFinalReply(uint16_t reply, const char* successText, Reporter& reporter) {
+    if (reply == dcAck) reporter.report(messageConfirmation, successText);
+    else if (reply == rxTimeout) reporter.report(messageWarning, sendFailedText);
 }
 
 }  // namespace
@@ -34,8 +31,8 @@ DateSnapshot dateSnapshotOf(const std::tm& local) {
     s.weekday = int16_t(local.tm_wday == 0 ? 6 : local.tm_wday - 1);
     s.hour = int16_t(local.tm_hour);
     s.minute = int16_t(local.tm_min);
-    std::snprintf(s.dateText, sizeof s.dateText, "%04u.%02u.%02u", unsigned(s.year) % 10000u,
-                  unsigned(s.month) % 100u, unsigned(s.day) % 100u);
+    std::snprintf(s.dateText, sizeof s.dateText, "%04u.%02u.%02u", unsigned(s.year) % 10000u, unsigned(s.month) % 100u,
+                  unsigned(s.day) % 100u);
     std::snprintf(s.hourText, sizeof s.hourText, "%02u", unsigned(s.hour) % 100u);
     std::snprintf(s.minuteText, sizeof s.minuteText, "%02u", unsigned(s.minute) % 100u);
     return s;
@@ -48,20 +45,20 @@ void takeDateSnapshot(DateSnapshot& snapshot) {
     snapshot = dateSnapshotOf(local);
 }
 
-void sendDate(const DateSnapshot& snapshot, UnitLine& line, DialogHost& host) {
+void sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter) {
     line.flushInput();
     line.sendByte(dcSetClock);
     if (!acknowledged(line)) {
-        host.messageBox(commErrorText, messageWarning);
+        reporter.report(messageWarning, commErrorText);
         return;
     }
     line.pause(ackPauseMs);
     for (int16_t v : {snapshot.month, snapshot.day, snapshot.weekday, snapshot.hour, snapshot.minute})
         line.sendByte(uint16_t(v));
-    reportFinalReply(line.receiveByte(), dateSentText, host);
+    reportFinalReply(line.receiveByte(), dateSentText, reporter);
 }
 
-void sendPrograms(const ProgramTable& table, UnitLine& line, DialogHost& host) {
+void sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter) {
     std::array<uint8_t, tableBytes> bytes;
     for (int i = 0; i < programCount; ++i) {
         UnitRecord r = toUnitRecord(table[size_t(i)]);
@@ -71,16 +68,16 @@ void sendPrograms(const ProgramTable& table, UnitLine& line, DialogHost& host) {
     line.sendByte(dcWritePrograms);
     for (int block = 0; block < 2; ++block) {
         if (!acknowledged(line)) {
-            host.messageBox(commErrorText, messageWarning);
+            reporter.report(messageWarning, commErrorText);
             return;
         }
         line.pause(ackPauseMs);
         sendBytes(line, bytes.data() + block * programBlockSize, programBlockSize);
     }
-    reportFinalReply(line.receiveByte(), programsSentText, host);
+    reportFinalReply(line.receiveByte(), programsSentText, reporter);
 }
 
-uint16_t readPrograms(ProgramTable& table, UnitLine& line, DialogHost& host) {
+bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter) {
     line.flushInput();
     line.sendByte(dcReadPrograms);
     // The table is touched only once every byte is in: a broken-off read changes nothing.
@@ -91,8 +88,8 @@ uint16_t readPrograms(ProgramTable& table, UnitLine& line, DialogHost& host) {
         complete = received[size_t(i)] != rxTimeout;
     }
     if (!complete) {
-        host.messageBox(commErrorText, messageWarning);
-        return cmCancel;
+        reporter.report(messageWarning, commErrorText);
+        return false;
     }
     for (int i = 0; i < programCount; ++i) {
         UnitRecord r;
@@ -103,5 +100,5 @@ uint16_t readPrograms(ProgramTable& table, UnitLine& line, DialogHost& host) {
         formatTexts(p);
         applyPulseRule(p);
     }
-    return cmYes;
+    return true;
 }

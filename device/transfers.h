@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <ctime>
 
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
-class DialogHost;
-class TDialog;
+class Reporter;
 class UnitLine;
 
 struct DateSnapshot {
@@ -22,16 +21,17 @@ struct DateSnapshot {
 DateSnapshot dateSnapshotOf(const std::tm& local);
 void takeDateSnapshot(DateSnapshot& snapshot);
 
-void sendDate(const DateSnapshot& snapshot, UnitLine& line, DialogHost& host);
-void sendPrograms(const ProgramTable& table, UnitLine& line, DialogHost& host);
-// cmYes when all 500 bytes came and were stored; cmCancel (table untouched) after a message.
-uint16_t readPrograms(ProgramTable& table, UnitLine& line, DialogHost& host);
+// Each reports its own outcome to `reporter`, as the menus show it.
+void sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter);
+void sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter);
+// True when all 500 bytes came and were stored; false (table untouched) after a report.
+bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter);
 
-TDialog* sendDateDialog(const DateSnapshot& snapshot);
-TDialog* sendProgramsDialog();
-TDialog* readProgramsDialog();
-
-inline constexpr const char* commErrorText = "\x03Kommunikációs hiba !\n\x03" "Ellenörizze a csatlakoztatást !";
-inline constexpr const char* dateSentText = "\x03" "Dátum letöltve.";
+inline constexpr const char* commErrorText =
+    "\x03Kommunikációs hiba !\n\x03"
+    "Ellenörizze a csatlakoztatást !";
+inline constexpr const char* dateSentText =
+    "\x03"
+    "Dátum letöltve.";
 inline constexpr const char* programsSentText = "\x03Programok letöltve.";
 inline constexpr const char* sendFailedText = "\x03Sikertelen letöltés !";

@@ -1,11 +1,19 @@
-#include "unit_protocol.h"
+#include "device/unit_protocol.h"
 
 namespace {
 
 template <typename P, typename F>
 void forEachWireField(P& p, F&& f) {
-    f(p.relays); f(p.onDay); f(p.onHour); f(p.onMinute); f(p.offDay);
-    f(p.offHour); f(p.offMinute); f(p.pulseSeconds); f(p.repeatType); f(p.repeatCount);
+    f(p.relays);
+    f(p.onDay);
+    f(p.onHour);
+    f(p.onMinute);
+    f(p.offDay);
+    f(p.offHour);
+    f(p.offMinute);
+    f(p.pulseSeconds);
+    f(p.repeatType);
+    f(p.repeatCount);
 }
 
 }  // namespace

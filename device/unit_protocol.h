@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 inline constexpr uint8_t dcSetClock = 0xED;
 inline constexpr uint8_t dcReadPrograms = 0xEE;

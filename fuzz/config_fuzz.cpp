@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dialog_host.h"
-#include "fuzz_check.h"
-#include "memory_file.h"
-#include "port_setting.h"
+#include "conventions/dialog_host.h"
+#include "device/port_setting.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "fuzz_check.h"
-#include "help_file.h"
+#include "fuzz/fuzz_check.h"
+#include "ui/help_file.h"
 
 namespace {
 

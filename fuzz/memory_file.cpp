@@ -1,9 +1,9 @@
-#include "memory_file.h"
+#include "fuzz/memory_file.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 
 MemoryFile::MemoryFile(std::string_view bytes) : fd_(memfd_create("fuzz-input", 0)) {
     FUZZ_CHECK(fd_ >= 0);

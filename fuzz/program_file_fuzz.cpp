@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz_check.h"
-#include "memory_file.h"
-#include "program_file.h"
-#include "table_checks.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
+#include "fuzz/table_checks.h"
+#include "programs/program_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryFile file(std::string_view(reinterpret_cast<const char*>(data), size));

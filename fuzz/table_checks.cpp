@@ -1,8 +1,8 @@
-#include "table_checks.h"
+#include "fuzz/table_checks.h"
 
-#include "fuzz_check.h"
-#include "program_file.h"
-#include "program_row.h"
+#include "fuzz/fuzz_check.h"
+#include "programs/program_file.h"
+#include "programs/program_row.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Rules every table must keep, whatever bytes it came from.
 #include <string>
 
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 // Every row of the program table fits the 80-column line and each text its own columns.
 void checkRowsFit(const ProgramTable& table);

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "dialog_host.h"
-#include "fuzz_check.h"
-#include "keys.h"
-#include "table_checks.h"
-#include "transfers.h"
-#include "unit_line.h"
-#include "unit_protocol.h"
+#include "conventions/dialog_host.h"
+#include "device/transfers.h"
+#include "device/unit_line.h"
+#include "device/unit_protocol.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/table_checks.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -56,17 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BytesLine line(data, size);
     MessageHost host;
 
-    uint16_t result = readPrograms(table, line, host);
+    bool stored = readPrograms(table, line, host);
     FUZZ_CHECK(host.dialogs == 0);
     FUZZ_CHECK(line.sent == std::vector<uint8_t>{dcReadPrograms});
     const bool complete = size > size_t(tableBytes) && data[0] == dcAck;
     if (!complete) {
-        FUZZ_CHECK(result == cmCancel);
+        FUZZ_CHECK(!stored);
         FUZZ_CHECK(host.messages.size() == 1 && host.messages[0] == commErrorText);
         FUZZ_CHECK(tableImage(table) == before);
         return 0;
     }
-    FUZZ_CHECK(result == cmYes && host.messages.empty());
+    FUZZ_CHECK(stored && host.messages.empty());
     // Sent back, the table gives the unit the very bytes it sent.
     for (int i = 0; i < programCount; ++i) {
         const UnitRecord r = toUnitRecord(table[size_t(i)]);

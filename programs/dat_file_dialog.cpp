@@ -1,9 +1,9 @@
-#include "dat_file_dialog.h"
+#include "programs/dat_file_dialog.h"
 
 #include <new>
 
-#include "file_dialog.h"
-#include "program.h"
+#include "ui/file_dialog.h"
+#include "ui/program.h"
 
 TDialog* DatFileDialogs::fileDialog(std::string_view title) {
     TView* d = new (std::nothrow) TFileDialog("*.dat", title, "~F~ile név:", fdOKButton, 0);

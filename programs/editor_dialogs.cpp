@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "dialogs.h"
-#include "program_editor.h"
-#include "tv.h"
+#include "conventions/dialogs.h"
+#include "programs/program_editor.h"
+#include "ui/tv.h"
 
 namespace {
 
@@ -34,15 +34,14 @@ TDialog* programEditorDialog(const ProgramSession& session) {
     labelled(d, new TInputLine(TRect(25, 6, 30, 7), 3), TRect(24, 5, 30, 6), "ór~a~:");
     labelled(d, new TInputLine(TRect(31, 6, 36, 7), 3), TRect(30, 5, 36, 6), "Per~c~:");
     labelled(d,
-             new TRadioButtons(TRect(5, 9, 22, 17),
-                               itemList({"Hétfö     ", "Kedd      ", "Szerda    ", "Csütörtök ", "Péntek    ",
-                                         "Szombat   ", "Vasárnap  ", "Mindig   "})),
+             new TRadioButtons(TRect(5, 9, 22, 17), itemList({"Hétfö     ", "Kedd      ", "Szerda    ", "Csütörtök ",
+                                                              "Péntek    ", "Szombat   ", "Vasárnap  ", "Mindig   "})),
              TRect(4, 8, 17, 9), "~N~ap:");
-    labelled(d,
-             new TRadioButtons(TRect(25, 9, 42, 17),
-                               itemList({"Hétfö     ", "Kedd      ", "Szerda    ", "Csütörtök ", "Péntek    ",
-                                         "Szombat   ", "Vasárnap  ", "Mindig    "})),
-             TRect(24, 8, 37, 9), "Na~p~:");
+    labelled(
+        d,
+        new TRadioButtons(TRect(25, 9, 42, 17), itemList({"Hétfö     ", "Kedd      ", "Szerda    ", "Csütörtök ",
+                                                          "Péntek    ", "Szombat   ", "Vasárnap  ", "Mindig    "})),
+        TRect(24, 8, 37, 9), "Na~p~:");
     labelled(d, new TRadioButtons(TRect(45, 5, 60, 9), itemList({"Nincs", "Napi ", "Heti ", "Mindig "})),
              TRect(44, 4, 60, 5), "I~s~métlés tipusa:");
     labelled(d,

@@ -1,10 +1,10 @@
-#include "file_commands.h"
+#include "programs/file_commands.h"
 
 #include <optional>
 
-#include "file_replace.h"
-#include "program_file.h"
-#include "tv.h"
+#include "programs/file_replace.h"
+#include "programs/program_file.h"
+#include "ui/tv.h"
 
 namespace {
 
@@ -24,17 +24,12 @@ bool loadProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactor
     std::optional<std::string> name = chooseFile(host, files, loadDialogTitle);
     if (!name) return false;
     switch (readProgramFile(*name, session.programs)) {
-    case ProgramFileRead::loaded:
-        session.programsModified = false;
-        return true;
-    case ProgramFileRead::notProgramFile:
-        host.messageBox("\003Nem megfelelö file !", mfError | mfOKButton);
-        return false;
+    case ProgramFileRead::loaded: session.programsModified = false; return true;
+    case ProgramFileRead::notProgramFile: host.report(messageError, notProgramFileText); return false;
     case ProgramFileRead::openFailed:
-    case ProgramFileRead::readFailed:
-        break;
+    case ProgramFileRead::readFailed: break;
     }
-    host.messageBox("\003Betöltés hiba!", mfError | mfOKButton);
+    host.report(messageError, loadFailedText);
     return false;
 }
 
@@ -42,7 +37,7 @@ SaveOutcome saveProgramFile(ProgramSession& session, DialogHost& host, FileDialo
     std::optional<std::string> name = chooseFile(host, files, saveDialogTitle);
     if (!name) return SaveOutcome::cancelled;
     if (!replaceFileContents(*name, formatProgramFile(session.programs))) {
-        host.messageBox("\003Mentés hiba !", mfError | mfOKButton);
+        host.report(messageError, saveFailedText);
         return SaveOutcome::failed;
     }
     session.programsModified = false;

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "dialog_host.h"
-#include "program_session.h"
+#include "conventions/dialog_host.h"
+#include "programs/program_session.h"
 
 class TDialog;
 

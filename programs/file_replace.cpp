@@ -1,11 +1,11 @@
-#include "file_replace.h"
+#include "programs/file_replace.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
 
 namespace {
 

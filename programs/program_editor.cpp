@@ -1,9 +1,9 @@
-#include "program_editor.h"
+#include "programs/program_editor.h"
 
 #include <cstring>
 #include <optional>
 
-#include "tv.h"
+#include "ui/tv.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void editProgram(ProgramSession& session, DialogHost& host) {
         if (host.executeDialog(programEditorDialog(session), &session.editorData) != cmOK) return;
         std::optional<std::string_view> error = timeEntryError(session.editorData);
         if (!error) break;
-        host.messageBox(*error, mfError | mfOKButton);
+        host.report(messageError, *error);
     }
     session.programsModified = true;
     store(p, session.editorData);
@@ -84,6 +84,6 @@ void editProgram(ProgramSession& session, DialogHost& host) {
             formatTwoDigit(p.pulseSeconds, seconds);
             return;
         }
-        host.messageBox("\003Idözítés értéke csak 1-59mp lehet !", mfError | mfOKButton);
+        host.report(messageError, "\003Idözítés értéke csak 1-59mp lehet !");
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The editor of one program: its dialog, the pulse-length dialog, and the edit that runs them.
-#include "dialog_host.h"
-#include "program_session.h"
+#include "conventions/dialog_host.h"
+#include "programs/program_session.h"
 
 class TDialog;
 

@@ -1,4 +1,4 @@
-#include "program_file.h"
+#include "programs/program_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,7 +118,7 @@ ProgramFileRead readProgramFile(const std::string& path, ProgramTable& table) {
 
     std::string signature;
     bool hasSignature = in.readWord(programFileSignature.size(), signature) == WordStream::Word::ok &&
-                   signature == programFileSignature;
+                        signature == programFileSignature;
     ProgramTable read = table;
     WordStream::Word end = hasSignature ? readPrograms(in, read) : WordStream::Word::none;
     if (std::ferror(file.get())) return ProgramFileRead::readFailed;

@@ -3,9 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 inline constexpr std::string_view programFileSignature = "KavrenostTarvesz";
+
+// What the user is told when a program file cannot be used.
+inline constexpr std::string_view notProgramFileText = "\x03Nem megfelelö file !";
+inline constexpr std::string_view loadFailedText =
+    "\x03"
+    "Betöltés hiba!";
+inline constexpr std::string_view saveFailedText = "\x03Mentés hiba !";
 
 // The whole file as it is written: CR LF line ends, the items as the table holds their texts.
 std::string formatProgramFile(const ProgramTable& table);

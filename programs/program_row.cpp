@@ -1,16 +1,16 @@
-#include "program_row.h"
+#include "programs/program_row.h"
 
 #include <cstdio>
 #include <span>
 
-#include "text.h"
+#include "ui/text.h"
 
 namespace {
 
 // A name for a selector text: the table's entry, or question marks of the entry's width (keeping
 // its leading blank) for a value the table has no name for.
-std::string selectorName(const SelectorField& field, std::span<const std::string_view> names,
-                         size_t unknownWidth, bool leadingBlank) {
+std::string selectorName(const SelectorField& field, std::span<const std::string_view> names, size_t unknownWidth,
+                         bool leadingBlank) {
     int value = decimalParse(field.view());
     if (field.view() != selectorOverflowText && value >= 0 && size_t(value) < names.size())
         return std::string(names[size_t(value)]);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 // One static text of a row, one line high: columns [left, right) of the dialog, UTF-8 text.
 struct RowPiece {

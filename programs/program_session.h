@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 // The editor dialog's data block: its controls' data back to back in insertion order.
 struct EditorData {

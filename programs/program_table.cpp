@@ -1,7 +1,7 @@
-#include "program_table.h"
+#include "programs/program_table.h"
 
-#include "program_editor.h"
-#include "tv.h"
+#include "programs/program_editor.h"
+#include "ui/tv.h"
 
 PageResult programTablePage(ProgramSession& session, DialogHost& host, int16_t first) {
     session.tableSelection = 0;
@@ -21,11 +21,8 @@ void runProgramTable(ProgramSession& session, DialogHost& host) {
         case pagePrevious:
             session.pageStart = session.pageStart == 0 ? lastPage : int16_t(session.pageStart - 10);
             break;
-        case pageNext:
-            session.pageStart = session.pageStart == lastPage ? 0 : int16_t(session.pageStart + 10);
-            break;
-        case pageLeave:
-            return;
+        case pageNext: session.pageStart = session.pageStart == lastPage ? 0 : int16_t(session.pageStart + 10); break;
+        case pageLeave: return;
         }
     }
 }

@@ -2,8 +2,8 @@
 // The paged table of all programs, the way into the editor.
 #include <cstdint>
 
-#include "dialog_host.h"
-#include "program_session.h"
+#include "conventions/dialog_host.h"
+#include "programs/program_session.h"
 
 class TDialog;
 

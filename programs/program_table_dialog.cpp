@@ -1,14 +1,13 @@
 #include <string>
 
-#include "dialogs.h"
-#include "program_row.h"
-#include "program_table.h"
+#include "conventions/dialogs.h"
+#include "programs/program_row.h"
+#include "programs/program_table.h"
 
 TDialog* programTableDialog(const ProgramSession& session, int first, int last) {
     TDialog* d = styledDialog(TRect(0, 3, 80, 21), "Programtáblázat");
     if (!d) return nullptr;
-    auto* rows = new TRadioButtons(TRect(2, 4, 78, 14),
-                                   itemList({"", "", "", "", "", "", "", "", "", ""}));
+    auto* rows = new TRadioButtons(TRect(2, 4, 78, 14), itemList({"", "", "", "", "", "", "", "", "", ""}));
     d->insert(rows);
     d->insert(new TLabel(TRect(1, 3, 10, 4), "~P~rogram:", rows));
     d->insert(new TStaticText(TRect(13, 2, 79, 3), "Bekapcsolás       Kikapcsolás     Idözítés Relé    Ismétlés"));

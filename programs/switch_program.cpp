@@ -1,4 +1,4 @@
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,8 +32,7 @@ int16_t decimalParse(std::string_view text) {
 
 void formatTwoDigit(TimeField& f, int16_t value) {
     char buf[8];
-    if (value < 0 || value > 99)
-        f.setText(timeOverflowText);
+    if (value < 0 || value > 99) f.setText(timeOverflowText);
     else {
         std::snprintf(buf, sizeof buf, "%02d", value);
         f.setText(buf);
@@ -42,8 +41,7 @@ void formatTwoDigit(TimeField& f, int16_t value) {
 }
 
 void formatDecimal(SelectorField& f, int16_t value) {
-    if (value < 0 || value > 9)
-        f.setText(selectorOverflowText);
+    if (value < 0 || value > 9) f.setText(selectorOverflowText);
     else {
         char buf[2] = {char('0' + value), 0};
         f.setText(buf);
@@ -77,20 +75,18 @@ void setDefaults(ProgramTable& table) {
         p.offHour.setText("12");
         p.offMinute.setText("00");
         p.pulseSeconds.setText("01");
-        for (SelectorField* f : {&p.onDay, &p.offDay, &p.relays, &p.repeatType, &p.repeatCount})
-            f->setText("0");
+        for (SelectorField* f : {&p.onDay, &p.offDay, &p.relays, &p.repeatType, &p.repeatCount}) f->setText("0");
         parseTexts(p);
         p.pulseMark = 'n';
     }
 }
 
 const std::array<std::string_view, 8> dayNames = {
-    " Hétfö    ", " Kedd     ", " Szerda   ", " Csütörtök",
-    " Péntek   ", " Szombat  ", " Vasárnap ", " Mindig   ",
+    " Hétfö    ", " Kedd     ", " Szerda   ", " Csütörtök", " Péntek   ", " Szombat  ", " Vasárnap ", " Mindig   ",
 };
 const std::array<std::string_view, 8> relayNames = {
     " -------", " Relé1  ", " Relé 2 ", " Relé12 ", " Relé  3", " Relé1 3", " Relé 23", " Relé123",
 };
 const std::array<std::string_view, 4> repeatTypeNames = {" Nincs      ", " Napi", " Heti", " Mindig     "};
 const std::array<std::string_view, 7> repeatCountNames = {"1-szer", "2-szer", "3-szor", "4-szer",
-                                                           "5-ször", "6-szor", "7-szer"};
+                                                          "5-ször", "6-szor", "7-szer"};

@@ -54,13 +54,27 @@ extern const std::array<std::string_view, 7> repeatCountNames;  // 6 characters 
 // Iterates the ten value fields in file order, for code that treats them alike.
 template <typename F>
 void forEachValueField(SwitchProgram& p, F&& f) {
-    f(p.onHour); f(p.onMinute); f(p.offHour); f(p.offMinute);
-    f(p.onDay); f(p.offDay); f(p.relays); f(p.repeatType); f(p.repeatCount);
+    f(p.onHour);
+    f(p.onMinute);
+    f(p.offHour);
+    f(p.offMinute);
+    f(p.onDay);
+    f(p.offDay);
+    f(p.relays);
+    f(p.repeatType);
+    f(p.repeatCount);
     f(p.pulseSeconds);
 }
 template <typename F>
 void forEachValueField(const SwitchProgram& p, F&& f) {
-    f(p.onHour); f(p.onMinute); f(p.offHour); f(p.offMinute);
-    f(p.onDay); f(p.offDay); f(p.relays); f(p.repeatType); f(p.repeatCount);
+    f(p.onHour);
+    f(p.onMinute);
+    f(p.offHour);
+    f(p.offMinute);
+    f(p.onDay);
+    f(p.offDay);
+    f(p.relays);
+    f(p.repeatType);
+    f(p.repeatCount);
     f(p.pulseSeconds);
 }

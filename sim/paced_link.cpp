@@ -1,10 +1,10 @@
-#include "paced_link.h"
+#include "sim/paced_link.h"
 
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <poll.h>
-#include <unistd.h>
 
 Nanos monotonicNow() {
     timespec ts;

@@ -28,7 +28,10 @@ public:
     bool sleepUntil(Nanos until);
     bool stopRequested() const { return stop_ != 0; }
     // Forgets bytes taken from the line but not yet read, as a unit that gave up on an exchange.
-    void discardInput() { pending_.clear(); next_ = 0; }
+    void discardInput() {
+        pending_.clear();
+        next_ = 0;
+    }
 
 private:
     int fd_;
@@ -37,8 +40,8 @@ private:
     sigset_t waitMask_;
     std::vector<uint8_t> pending_;
     size_t next_ = 0;
-    Nanos arrival_ = 0;       // when the pending bytes came
-    Nanos inComplete_ = 0;    // when the last byte taken in had fully arrived on the line
-    Nanos outComplete_ = 0;   // when the last byte sent has fully left
+    Nanos arrival_ = 0;      // when the pending bytes came
+    Nanos inComplete_ = 0;   // when the last byte taken in had fully arrived on the line
+    Nanos outComplete_ = 0;  // when the last byte sent has fully left
     Nanos lastArrival_ = 0;
 };

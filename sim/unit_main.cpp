@@ -1,19 +1,19 @@
 // zevlon7-unit: a simulated switch unit on a pseudo-terminal, for trying the program without one.
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include "paced_link.h"
-#include "unit_options.h"
-#include "unit_responder.h"
-#include "unit_state.h"
+#include "sim/paced_link.h"
+#include "sim/unit_options.h"
+#include "sim/unit_responder.h"
+#include "sim/unit_state.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     UnitOptions options;
     std::string error;
     switch (parseUnitOptions(argc, argv, options, error)) {
-        case ParseResult::help: std::fputs(unitHelpText(), stdout); return 0;
-        case ParseResult::error: std::fprintf(stderr, "zevlon7-unit: %s\n%s", error.c_str(), unitHelpText()); return 2;
-        case ParseResult::run: break;
+    case ParseResult::help: std::fputs(unitHelpText(), stdout); return 0;
+    case ParseResult::error: std::fprintf(stderr, "zevlon7-unit: %s\n%s", error.c_str(), unitHelpText()); return 2;
+    case ParseResult::run: break;
     }
     prctl(PR_SET_TIMERSLACK, 1UL);  // the pacing sleeps are a few milliseconds each
     UnitState state;
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, s);
     sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) sigdelset(&waitMask, s);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);

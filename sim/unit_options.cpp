@@ -1,4 +1,4 @@
-#include "unit_options.h"
+#include "sim/unit_options.h"
 
 #include <charconv>
 #include <string_view>
@@ -47,8 +47,7 @@ ParseResult parseUnitOptions(int argc, const char* const* argv, UnitOptions& opt
             continue;
         }
         bool takesValue = arg == "--link" || arg == "--state" || arg == "--silent" || arg == "--wrong" ||
-                          arg == "--wrong-byte" || arg == "--late" || arg == "--stop-after" ||
-                          arg == "--hangup-after";
+                          arg == "--wrong-byte" || arg == "--late" || arg == "--stop-after" || arg == "--hangup-after";
         if (!takesValue) {
             error = "unknown option " + std::string(arg);
             return ParseResult::error;
@@ -69,7 +68,9 @@ ParseResult parseUnitOptions(int argc, const char* const* argv, UnitOptions& opt
             options.wrongByte = uint8_t(number);
         } else {
             ok = parseNumber(value, 10, number);
-            (arg == "--late" ? options.lateMs : arg == "--stop-after" ? options.stopAfter : options.hangupAfter) = number;
+            (arg == "--late"         ? options.lateMs
+             : arg == "--stop-after" ? options.stopAfter
+                                     : options.hangupAfter) = number;
         }
         if (!ok || (options.linkPath.empty() && arg == "--link") || (options.statePath.empty() && arg == "--state")) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);

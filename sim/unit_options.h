@@ -8,15 +8,15 @@
 enum class AckPoint { none, first, middle, final };
 
 struct UnitOptions {
-    std::string linkPath;                       // symlink to the device, made at start, removed at exit
+    std::string linkPath;  // symlink to the device, made at start, removed at exit
     std::string statePath = "zevlon7-unit.state";
-    bool paced = true;                          // 2400 baud, 10 bits a character
+    bool paced = true;  // 2400 baud, 10 bits a character
     AckPoint silentAt = AckPoint::none;
     AckPoint wrongAt = AckPoint::none;
     uint8_t wrongByte = 0x38;
-    int lateMs = 0;                             // every reply starts this much later
-    int stopAfter = -1;                         // a read sends only this many data bytes
-    int hangupAfter = -1;                       // hang up after this many data bytes of an exchange
+    int lateMs = 0;        // every reply starts this much later
+    int stopAfter = -1;    // a read sends only this many data bytes
+    int hangupAfter = -1;  // hang up after this many data bytes of an exchange
 };
 
 enum class ParseResult { run, help, error };

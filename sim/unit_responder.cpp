@@ -1,4 +1,4 @@
-#include "unit_responder.h"
+#include "sim/unit_responder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,7 +93,10 @@ UnitResponder::End UnitResponder::serveOne(std::string& log) {
     int command = link_.readByte(0);
     if (command == PacedLink::stopped) return End::stopped;
     if (command < 0) return End::hungUp;
-    log = command == dcSetClock ? "clock" : command == dcWritePrograms ? "write" : command == dcReadPrograms ? "read" : "unknown";
+    log = command == dcSetClock        ? "clock"
+          : command == dcWritePrograms ? "write"
+          : command == dcReadPrograms  ? "read"
+                                       : "unknown";
     note("rx", command);
     if (options_.hangupAfter == 0) return End::hungUp;
 

@@ -2,9 +2,9 @@
 // The switch unit's side of the protocol, with the faults it can be told to make.
 #include <string>
 
-#include "paced_link.h"
-#include "unit_options.h"
-#include "unit_state.h"
+#include "sim/paced_link.h"
+#include "sim/unit_options.h"
+#include "sim/unit_state.h"
 
 class UnitResponder {
 public:

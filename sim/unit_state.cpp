@@ -1,4 +1,4 @@
-#include "unit_state.h"
+#include "sim/unit_state.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -40,8 +40,7 @@ bool loadUnitState(const std::string& path, UnitState& state) {
             if (!readHexBytes(line, loaded.clock.data(), clockRecordSize)) return false;
             clock = true;
         } else if (key == "program" && programs < programCount) {
-            if (!readHexBytes(line, loaded.programs.data() + programs * unitRecordSize, unitRecordSize))
-                return false;
+            if (!readHexBytes(line, loaded.programs.data() + programs * unitRecordSize, unitRecordSize)) return false;
             ++programs;
         } else {
             return false;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "unit_protocol.h"
+#include "device/unit_protocol.h"
 
 struct UnitState {
     std::array<uint8_t, tableBytes> programs{};

@@ -1,4 +1,4 @@
-#include "help_compiler.h"
+#include "tools/help_compiler.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,42 +34,32 @@ struct Topic {
     std::vector<PendingRef> refs;
 };
 
-void putInt(std::string& out, uint32_t v, int width)
-{
-    for (int k = 0; k < width; ++k)
-        out += static_cast<char>((v >> (8 * k)) & 0xFF);
+void putInt(std::string& out, uint32_t v, int width) {
+    for (int k = 0; k < width; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
-void putObjectStart(std::string& out, std::string_view name)
-{
+void putObjectStart(std::string& out, std::string_view name) {
     out += '\x02';
     out += '[';
     out += static_cast<char>(name.size());
     out += name;
 }
 
-std::string lineMessage(int line, std::string_view text)
-{
+std::string lineMessage(int line, std::string_view text) {
     return "line " + std::to_string(line) + ": " + std::string(text);
 }
 
-bool isTopicCommand(std::string_view line)
-{
+bool isTopicCommand(std::string_view line) {
     constexpr std::string_view command = ".topic";
-    if (line.size() < command.size())
-        return false;
+    if (line.size() < command.size()) return false;
     for (size_t k = 0; k < command.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(line[k])) != command[k])
-            return false;
+        if (std::tolower(static_cast<unsigned char>(line[k])) != command[k]) return false;
     return line.size() == command.size() || line[command.size()] == ' ' || line[command.size()] == '\t';
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
@@ -87,7 +77,7 @@ private:
     std::string emit();
 
     std::vector<Topic> topics_;
-    std::vector<std::pair<int, size_t>> contexts_; // context, topic index
+    std::vector<std::pair<int, size_t>> contexts_;  // context, topic index
     std::map<std::string, int, std::less<>> names_;
     std::optional<Paragraph> paragraph_;
     int blankLines_ = 0;
@@ -96,22 +86,19 @@ private:
     std::vector<std::string> messages_;
 };
 
-std::optional<std::string> Compiler::topicLine(std::string_view args, int line)
-{
+std::optional<std::string> Compiler::topicLine(std::string_view args, int line) {
     endParagraph();
     blankLines_ = 0;
     topics_.emplace_back();
     args = trim(args);
-    if (args.empty())
-        return lineMessage(line, "topic without a name");
+    if (args.empty()) return lineMessage(line, "topic without a name");
     while (!args.empty()) {
         const size_t comma = args.find(',');
         std::string_view item = trim(args.substr(0, comma));
         args = comma == std::string_view::npos ? std::string_view() : args.substr(comma + 1);
         const size_t equals = item.find('=');
         const std::string_view name = trim(item.substr(0, equals));
-        if (name.empty())
-            return lineMessage(line, "topic without a name");
+        if (name.empty()) return lineMessage(line, "topic without a name");
         int context = nextContext_;
         if (equals != std::string_view::npos) {
             const std::string_view number = trim(item.substr(equals + 1));
@@ -120,13 +107,10 @@ std::optional<std::string> Compiler::topicLine(std::string_view args, int line)
                 return lineMessage(line, "bad context number for " + std::string(name));
             context = std::stoi(std::string(number));
         }
-        if (context > highestContext)
-            return lineMessage(line, "context number above 16379: " + std::string(name));
-        if (names_.count(name))
-            return lineMessage(line, "topic name used twice: " + std::string(name));
+        if (context > highestContext) return lineMessage(line, "context number above 16379: " + std::string(name));
+        if (names_.count(name)) return lineMessage(line, "topic name used twice: " + std::string(name));
         for (const auto& [used, topic] : contexts_)
-            if (used == context)
-                return lineMessage(line, "context number used twice: " + std::to_string(context));
+            if (used == context) return lineMessage(line, "context number used twice: " + std::to_string(context));
         names_.emplace(std::string(name), context);
         contexts_.emplace_back(context, topics_.size() - 1);
         nextContext_ = context + 1;
@@ -134,27 +118,21 @@ std::optional<std::string> Compiler::topicLine(std::string_view args, int line)
     return std::nullopt;
 }
 
-size_t Compiler::topicSize() const
-{
+size_t Compiler::topicSize() const {
     size_t size = 0;
-    for (const Paragraph& p : topics_.back().paragraphs)
-        size += p.text.size();
+    for (const Paragraph& p : topics_.back().paragraphs) size += p.text.size();
     return size;
 }
 
-void Compiler::endParagraph()
-{
-    if (!paragraph_)
-        return;
+void Compiler::endParagraph() {
+    if (!paragraph_) return;
     topics_.back().paragraphs.push_back(std::move(*paragraph_));
     paragraph_.reset();
 }
 
-std::optional<std::string> Compiler::textLine(std::string_view text, int line)
-{
+std::optional<std::string> Compiler::textLine(std::string_view text, int line) {
     const bool wrap = text.front() != ' ';
-    if (paragraph_ && paragraph_->wrap != wrap)
-        endParagraph();
+    if (paragraph_ && paragraph_->wrap != wrap) endParagraph();
     if (!paragraph_) {
         paragraph_ = Paragraph{std::string(blankLines_, '\n'), wrap};
         blankLines_ = 0;
@@ -175,39 +153,33 @@ std::optional<std::string> Compiler::textLine(std::string_view text, int line)
         bool inAlias = false;
         size_t j = k + 1;
         for (;; ++j) {
-            if (j >= text.size())
-                return lineMessage(line, "cross reference without its closing brace");
+            if (j >= text.size()) return lineMessage(line, "cross reference without its closing brace");
             const char c = text[j];
             const bool doubled = j + 1 < text.size() && text[j + 1] == c;
-            if (c == '}' && !doubled)
-                break;
+            if (c == '}' && !doubled) break;
             if (c == ':' && !doubled && !inAlias) {
                 inAlias = true;
                 continue;
             }
-            if ((c == '}' || c == ':') && doubled)
-                ++j;
+            if ((c == '}' || c == ':') && doubled) ++j;
             (inAlias ? topic : shown) += c;
         }
-        if (!inAlias)
-            topic = shown;
+        if (!inAlias) topic = shown;
         if (shown.empty() || shown.size() > maxRefLength)
             return lineMessage(line, "cross reference text empty or too long");
-        topics_.back().refs.push_back(
-            {std::string(trim(topic)), static_cast<int>(before + out.size() + 1), static_cast<int>(shown.size()), line});
+        topics_.back().refs.push_back({std::string(trim(topic)), static_cast<int>(before + out.size() + 1),
+                                       static_cast<int>(shown.size()), line});
         // Non-breaking blanks keep the highlighted text on one line.
         std::replace(shown.begin(), shown.end(), ' ', '\xFF');
         out += shown;
         k = j;
     }
     out += wrap ? ' ' : '\n';
-    if (out.size() > maxParagraphSize)
-        return lineMessage(line, "paragraph longer than 65535 bytes");
+    if (out.size() > maxParagraphSize) return lineMessage(line, "paragraph longer than 65535 bytes");
     return std::nullopt;
 }
 
-std::string Compiler::emit()
-{
+std::string Compiler::emit() {
     std::string out(12, '\0');
     std::vector<int32_t> offsets;
     for (const Topic& topic : topics_) {
@@ -223,10 +195,8 @@ std::string Compiler::emit()
         for (const PendingRef& ref : topic.refs) {
             const auto found = names_.find(ref.topic);
             int target = -1;
-            if (found != names_.end())
-                target = found->second;
-            else
-                messages_.push_back(lineMessage(ref.line, "unknown topic in cross reference: " + ref.topic));
+            if (found != names_.end()) target = found->second;
+            else messages_.push_back(lineMessage(ref.line, "unknown topic in cross reference: " + ref.topic));
             putInt(out, static_cast<uint32_t>(target), 4);
             putInt(out, static_cast<uint32_t>(ref.offset), 4);
             out += static_cast<char>(ref.length);
@@ -241,18 +211,15 @@ std::string Compiler::emit()
     }
 
     int highest = 0;
-    for (const auto& [context, topic] : contexts_)
-        highest = std::max(highest, context);
+    for (const auto& [context, topic] : contexts_) highest = std::max(highest, context);
     const int slots = (highest / 10 + 1) * 10;
     std::vector<int32_t> index(slots, -1);
-    for (const auto& [context, topic] : contexts_)
-        index[context] = offsets[topic];
+    for (const auto& [context, topic] : contexts_) index[context] = offsets[topic];
 
     const size_t indexAt = out.size();
     putObjectStart(out, "THelpIndex");
     putInt(out, static_cast<uint32_t>(slots), 2);
-    for (int32_t slot : index)
-        putInt(out, static_cast<uint32_t>(slot), 4);
+    for (int32_t slot : index) putInt(out, static_cast<uint32_t>(slot), 4);
     out += ']';
 
     std::string header = "FBHF";
@@ -262,31 +229,26 @@ std::string Compiler::emit()
     return out;
 }
 
-std::optional<std::string> Compiler::readSource(std::string_view source)
-{
+std::optional<std::string> Compiler::readSource(std::string_view source) {
     int lineNo = 0;
     while (!source.empty()) {
         ++lineNo;
         const size_t eol = source.find('\n');
         std::string_view line = source.substr(0, eol);
         source = eol == std::string_view::npos ? std::string_view() : source.substr(eol + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.size() > maxLineLength)
-            return lineMessage(lineNo, "line longer than 255 bytes");
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > maxLineLength) return lineMessage(lineNo, "line longer than 255 bytes");
         if (!line.empty() && line.front() == '\x1A') {
             emptyTopicAtEnd_ = true;
             break;
         }
-        if (!line.empty() && line.front() == ';')
-            continue;
+        if (!line.empty() && line.front() == ';') continue;
         std::optional<std::string> error;
         if (isTopicCommand(line)) {
             error = topicLine(line.substr(6), lineNo);
         } else if (line.empty()) {
             endParagraph();
-            if (!topics_.empty())
-                ++blankLines_;
+            if (!topics_.empty()) ++blankLines_;
         } else if (topics_.empty()) {
             error = lineMessage(lineNo, "text before the first topic");
         } else if (line.front() == '.') {
@@ -294,17 +256,14 @@ std::optional<std::string> Compiler::readSource(std::string_view source)
         } else {
             error = textLine(line, lineNo);
         }
-        if (error)
-            return error;
+        if (error) return error;
     }
     endParagraph();
-    if (topics_.empty())
-        return "no topic in the source";
+    if (topics_.empty()) return "no topic in the source";
     return std::nullopt;
 }
 
-HelpCompileResult Compiler::run(std::string_view source)
-{
+HelpCompileResult Compiler::run(std::string_view source) {
     HelpCompileResult result;
     if (auto error = readSource(source)) {
         messages_.push_back(std::move(*error));
@@ -316,9 +275,6 @@ HelpCompileResult Compiler::run(std::string_view source)
     return result;
 }
 
-} // namespace
+}  // namespace
 
-HelpCompileResult compileHelp(std::string_view source)
-{
-    return Compiler().run(source);
-}
+HelpCompileResult compileHelp(std::string_view source) { return Compiler().run(source); }

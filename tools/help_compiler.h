@@ -7,8 +7,8 @@
 
 struct HelpCompileResult {
     bool ok = false;
-    std::string file;                  // the compiled help file when ok
-    std::vector<std::string> messages; // "line N: ..." warnings, and the error when not ok
+    std::string file;                   // the compiled help file when ok
+    std::vector<std::string> messages;  // "line N: ..." warnings, and the error when not ok
 };
 
 HelpCompileResult compileHelp(std::string_view source);

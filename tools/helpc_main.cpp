@@ -4,10 +4,9 @@
 #include <iostream>
 #include <iterator>
 
-#include "help_compiler.h"
+#include "tools/help_compiler.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: zevlon7-helpc SOURCE OUTPUT\n";
         return 2;
@@ -19,10 +18,8 @@ int main(int argc, char** argv)
     }
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const HelpCompileResult result = compileHelp(source);
-    for (const std::string& message : result.messages)
-        std::cerr << argv[1] << ": " << message << '\n';
-    if (!result.ok)
-        return 1;
+    for (const std::string& message : result.messages) std::cerr << argv[1] << ": " << message << '\n';
+    if (!result.ok) return 1;
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(result.file.data(), static_cast<std::streamsize>(result.file.size()));
     out.close();

@@ -1,10 +1,10 @@
-#include "button.h"
+#include "ui/button.h"
 
 #include <thread>
 
-#include "group.h"
-#include "program.h"
-#include "text.h"
+#include "ui/group.h"
+#include "ui/program.h"
+#include "ui/text.h"
 
 TButton::TButton(const TRect& bounds, std::string_view aTitle, ushort aCommand, ushort aFlags)
     : TView(bounds), title(fromUtf8(aTitle)), command(aCommand), flags(aFlags) {

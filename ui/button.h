@@ -1,6 +1,6 @@
 #pragma once
 // Push buttons with a shadow; a focused button acts as the dialog's default.
-#include "view.h"
+#include "ui/view.h"
 
 inline constexpr ushort bfNormal = 0x00, bfDefault = 0x01, bfLeftJust = 0x02, bfBroadcast = 0x04;
 

@@ -1,9 +1,9 @@
-#include "cluster.h"
+#include "ui/cluster.h"
 
 #include <cstring>
 
-#include "group.h"
-#include "text.h"
+#include "ui/group.h"
+#include "ui/text.h"
 
 TCluster::TCluster(const TRect& bounds, TSItem* items) : TView(bounds) {
     options |= ofSelectable | ofFirstClick | ofPreProcess | ofPostProcess;

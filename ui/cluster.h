@@ -1,6 +1,6 @@
 #pragma once
 // Radio buttons and check boxes; items are a chain of TSItem, shown in columns top to bottom.
-#include "view.h"
+#include "ui/view.h"
 
 struct TSItem {
     TSItem(const char* text, TSItem* next) : value(text), next(next) {}

@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "ui/desktop.h"
 
 TDeskTop::TDeskTop(const TRect& bounds) : TGroup(bounds) {
     background = initBackground(getExtent());

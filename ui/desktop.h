@@ -1,6 +1,6 @@
 #pragma once
 // The desktop between the menu bar and the status line, with its patterned background.
-#include "group.h"
+#include "ui/group.h"
 
 // Palette: 1 background.
 class TBackground : public TView {

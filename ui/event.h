@@ -1,6 +1,6 @@
 #pragma once
-#include "geometry.h"
-#include "keys.h"
+#include "ui/geometry.h"
+#include "ui/keys.h"
 
 struct MouseEventType {
     TPoint where;
@@ -9,8 +9,8 @@ struct MouseEventType {
 };
 
 struct KeyDownEvent {
-    ushort keyCode = 0;       // kb* code; for a character, its code-page-437 byte in the low byte
-    char32_t charCode = 0;    // the character typed, 0 for keys that are not characters
+    ushort keyCode = 0;     // kb* code; for a character, its code-page-437 byte in the low byte
+    char32_t charCode = 0;  // the character typed, 0 for keys that are not characters
     ushort controlKeyState = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "file_dialog.h"
+#include "ui/file_dialog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <vector>
 
-#include "button.h"
-#include "history.h"
-#include "message_box.h"
-#include "program.h"
-#include "scroll_bar.h"
-#include "static_text.h"
-#include "text.h"
+#include "ui/button.h"
+#include "ui/history.h"
+#include "ui/message_box.h"
+#include "ui/program.h"
+#include "ui/scroll_bar.h"
+#include "ui/static_text.h"
+#include "ui/text.h"
 
 namespace {
 // The file name part of a path: what follows the last '/'.
@@ -98,8 +98,8 @@ std::string addWildcardParts(std::string_view path, std::string_view wildcard) {
     return out;
 }
 
-TFileDialog::TFileDialog(std::string_view wildcard, std::string_view title, std::string_view inputName,
-                         ushort options, uchar histId)
+TFileDialog::TFileDialog(std::string_view wildcard, std::string_view title, std::string_view inputName, ushort options,
+                         uchar histId)
     : TDialog(TRect(0, 0, dialogWidth(), 19), title), wildCard(wildcard), directory(currentDirectory()) {
     this->options |= ofCentered;
     flags |= wfGrow;

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "file_info_pane.h"
-#include "file_input_line.h"
-#include "file_list.h"
-#include "window.h"
+#include "ui/file_info_pane.h"
+#include "ui/file_input_line.h"
+#include "ui/file_list.h"
+#include "ui/window.h"
 
 inline constexpr ushort fdOKButton = 0x0001;
 

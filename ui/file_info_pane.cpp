@@ -1,9 +1,9 @@
-#include "file_info_pane.h"
+#include "ui/file_info_pane.h"
 
 #include <cstdio>
 
-#include "file_dialog.h"
-#include "text.h"
+#include "ui/file_dialog.h"
+#include "ui/text.h"
 
 namespace {
 std::tm localParts(std::time_t t) {

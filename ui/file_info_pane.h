@@ -1,6 +1,6 @@
 #pragma once
 // The file dialog's bottom pane: the directory and filter, and the name, size and time of the focused entry.
-#include "file_list.h"
+#include "ui/file_list.h"
 
 // Palette: 1 the pane.
 class TFileInfoPane : public TView {

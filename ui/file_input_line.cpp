@@ -1,7 +1,7 @@
-#include "file_input_line.h"
+#include "ui/file_input_line.h"
 
-#include "file_dialog.h"
-#include "text.h"
+#include "ui/file_dialog.h"
+#include "ui/text.h"
 
 void TFileInputLine::handleEvent(TEvent& event) {
     TInputLine::handleEvent(event);

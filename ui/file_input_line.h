@@ -1,6 +1,6 @@
 #pragma once
 // The file dialog's name field: follows the entry focused in the list while it has no focus itself.
-#include "input_line.h"
+#include "ui/input_line.h"
 
 class TFileInputLine : public TInputLine {
 public:

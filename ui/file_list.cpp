@@ -1,4 +1,4 @@
-#include "file_list.h"
+#include "ui/file_list.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "group.h"
-#include "scroll_bar.h"
-#include "text.h"
+#include "ui/group.h"
+#include "ui/scroll_bar.h"
+#include "ui/text.h"
 
 bool matchWildcard(std::string_view pattern, std::string_view name) {
     // Greedy match with backtracking to the last star: linear enough for file names.
@@ -47,10 +47,8 @@ std::vector<TSearchRec> readDirectory(const std::string& directory, std::string_
         struct stat st;
         if (fstatat(fd, e->d_name, &st, 0) != 0) continue;  // a dangling link or a link loop
         TSearchRec rec{std::string(name), S_ISDIR(st.st_mode), (long long)st.st_size, st.st_mtime};
-        if (rec.directory)
-            dirs.push_back(std::move(rec));
-        else if (S_ISREG(st.st_mode) && matchWildcard(wildcard, name))
-            files.push_back(std::move(rec));
+        if (rec.directory) dirs.push_back(std::move(rec));
+        else if (S_ISREG(st.st_mode) && matchWildcard(wildcard, name)) files.push_back(std::move(rec));
     }
     closedir(d);
     auto byName = [](const TSearchRec& a, const TSearchRec& b) { return a.name < b.name; };
@@ -108,10 +106,8 @@ std::u32string TFileList::getText(int item) const {
 void TFileList::focusItem(int item) {
     focused = item;
     int page = size.y * numCols;
-    if (item < topItem)
-        topItem = item - item % size.y;
-    else if (item >= topItem + page)
-        topItem = item - item % size.y - size.y * (numCols - 1);
+    if (item < topItem) topItem = item - item % size.y;
+    else if (item >= topItem + page) topItem = item - item % size.y - size.y * (numCols - 1);
     if (scrollBar) scrollBar->setValue(item);
     if (item >= 0 && item < range()) notify(cmFileFocused, &list[size_t(item)]);
 }
@@ -119,7 +115,8 @@ void TFileList::focusItem(int item) {
 void TFileList::setState(ushort aState, bool enable) {
     TView::setState(aState, enable);
     // Taking the focus puts the entry under it into the name field, so that Enter takes it.
-    if (aState == sfSelected && enable && focused >= 0 && focused < range()) notify(cmFileFocused, &list[size_t(focused)]);
+    if (aState == sfSelected && enable && focused >= 0 && focused < range())
+        notify(cmFileFocused, &list[size_t(focused)]);
 }
 
 void TFileList::focusItemNum(int item) {
@@ -217,8 +214,7 @@ void TFileList::handleEvent(TEvent& event) {
     }
     if (event.what == evBroadcast) {
         if (event.message.infoPtr != scrollBar || !scrollBar) return;
-        if (event.message.command == cmScrollBarClicked)
-            select();
+        if (event.message.command == cmScrollBarClicked) select();
         else if (event.message.command == cmScrollBarChanged && scrollBar->value != focused)
             focusItemNum(scrollBar->value);
         return;

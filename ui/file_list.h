@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view.h"
+#include "ui/view.h"
 
 class TScrollBar;
 

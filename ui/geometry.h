@@ -16,11 +16,25 @@ struct TRect {
     TRect(int ax, int ay, int bx, int by) : a{ax, ay}, b{bx, by} {}
     TRect(TPoint p1, TPoint p2) : a(p1), b(p2) {}
 
-    TRect& move(int dx, int dy) { a.x += dx; a.y += dy; b.x += dx; b.y += dy; return *this; }
-    TRect& grow(int dx, int dy) { a.x -= dx; a.y -= dy; b.x += dx; b.y += dy; return *this; }
+    TRect& move(int dx, int dy) {
+        a.x += dx;
+        a.y += dy;
+        b.x += dx;
+        b.y += dy;
+        return *this;
+    }
+    TRect& grow(int dx, int dy) {
+        a.x -= dx;
+        a.y -= dy;
+        b.x += dx;
+        b.y += dy;
+        return *this;
+    }
     TRect& intersect(const TRect& r) {
-        a.x = std::max(a.x, r.a.x); a.y = std::max(a.y, r.a.y);
-        b.x = std::min(b.x, r.b.x); b.y = std::min(b.y, r.b.y);
+        a.x = std::max(a.x, r.a.x);
+        a.y = std::max(a.y, r.a.y);
+        b.x = std::min(b.x, r.b.x);
+        b.y = std::min(b.y, r.b.y);
         return *this;
     }
     bool contains(TPoint p) const { return p.x >= a.x && p.x < b.x && p.y >= a.y && p.y < b.y; }

@@ -1,4 +1,4 @@
-#include "group.h"
+#include "ui/group.h"
 
 #include <algorithm>
 
@@ -85,10 +85,8 @@ ushort TGroup::execute() {
 }
 
 void TGroup::endModal(ushort command) {
-    if (getState(sfModal))
-        endState = command;
-    else
-        TView::endModal(command);
+    if (getState(sfModal)) endState = command;
+    else TView::endModal(command);
 }
 
 void TGroup::drawSubview(TDrawSurface& s, TView* v) {
@@ -128,7 +126,7 @@ void TGroup::handleEvent(TEvent& event) {
     } else if (event.what & evMouse) {
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
             TView* v = *it;
-            if (v->getState(sfVisible) && v->getBounds().contains(makeLocal(event.mouse.where) )) {
+            if (v->getState(sfVisible) && v->getBounds().contains(makeLocal(event.mouse.where))) {
                 deliver(v);
                 break;
             }

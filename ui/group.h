@@ -1,6 +1,6 @@
 #pragma once
 // A view made of subviews: insertion order is Tab order; the last inserted lies in front.
-#include "view.h"
+#include "ui/view.h"
 
 class TGroup : public TView {
 public:

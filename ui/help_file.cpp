@@ -1,4 +1,4 @@
-#include "help_file.h"
+#include "ui/help_file.h"
 
 #include <iterator>
 #include <optional>
@@ -16,45 +16,34 @@ public:
 
     size_t left() const { return at_ <= data_.size() ? data_.size() - at_ : 0; }
 
-    std::optional<uint32_t> unsignedInt(int width)
-    {
-        if (left() < static_cast<size_t>(width))
-            return std::nullopt;
+    std::optional<uint32_t> unsignedInt(int width) {
+        if (left() < static_cast<size_t>(width)) return std::nullopt;
         uint32_t v = 0;
-        for (int k = width - 1; k >= 0; --k)
-            v = (v << 8) | static_cast<unsigned char>(data_[at_ + k]);
+        for (int k = width - 1; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(data_[at_ + k]);
         at_ += width;
         return v;
     }
 
     // A signed field of 1, 2 or 4 bytes.
-    std::optional<int32_t> signedInt(int width)
-    {
+    std::optional<int32_t> signedInt(int width) {
         const auto v = unsignedInt(width);
-        if (!v)
-            return std::nullopt;
-        if (width == 2)
-            return static_cast<int16_t>(*v);
-        if (width == 1)
-            return static_cast<int8_t>(*v);
+        if (!v) return std::nullopt;
+        if (width == 2) return static_cast<int16_t>(*v);
+        if (width == 1) return static_cast<int8_t>(*v);
         return static_cast<int32_t>(*v);
     }
 
-    std::optional<std::string_view> bytes(size_t n)
-    {
-        if (left() < n)
-            return std::nullopt;
+    std::optional<std::string_view> bytes(size_t n) {
+        if (left() < n) return std::nullopt;
         const std::string_view s = data_.substr(at_, n);
         at_ += n;
         return s;
     }
 
     // The framing of a persistent object of class `name`: tag, '[', name.
-    bool objectStart(std::string_view name)
-    {
+    bool objectStart(std::string_view name) {
         const auto tag = unsignedInt(1), open = unsignedInt(1), len = unsignedInt(1);
-        if (!tag || *tag != 0x02 || !open || *open != '[' || !len || *len != name.size())
-            return false;
+        if (!tag || *tag != 0x02 || !open || *open != '[' || !len || *len != name.size()) return false;
         const auto read = bytes(name.size());
         return read && *read == name;
     }
@@ -64,97 +53,76 @@ private:
     size_t at_;
 };
 
-} // namespace
+}  // namespace
 
-THelpFile::THelpFile(std::unique_ptr<std::istream> stream)
-{
-    if (!stream || !*stream)
-        return;
+THelpFile::THelpFile(std::unique_ptr<std::istream> stream) {
+    if (!stream || !*stream) return;
     data_.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
-    if (stream->bad())
-        return;
+    if (stream->bad()) return;
     opened_ = true;
 
-    if (data_.size() < headerSize || std::string_view(data_).substr(0, 4) != magic)
-        return;
+    if (data_.size() < headerSize || std::string_view(data_).substr(0, 4) != magic) return;
     Cursor header(data_, 8);
     const auto indexAt = header.signedInt(4);
-    if (!indexAt || *indexAt < 0)
-        return;
+    if (!indexAt || *indexAt < 0) return;
     Cursor index(data_, static_cast<size_t>(*indexAt));
-    if (!index.objectStart("THelpIndex"))
-        return;
+    if (!index.objectStart("THelpIndex")) return;
     const auto count = index.unsignedInt(2);
-    if (!count || index.left() < *count * 4u)
-        return;
+    if (!count || index.left() < *count * 4u) return;
     index_.reserve(*count);
-    for (uint32_t k = 0; k < *count; ++k)
-        index_.push_back(*index.signedInt(4));
+    for (uint32_t k = 0; k < *count; ++k) index_.push_back(*index.signedInt(4));
     valid_ = true;
 }
 
-std::unique_ptr<THelpTopic> THelpFile::readTopic(int context) const
-{
-    if (context < 0 || context >= indexSize() || index_[context] <= 0)
-        return nullptr;
+std::unique_ptr<THelpTopic> THelpFile::readTopic(int context) const {
+    if (context < 0 || context >= indexSize() || index_[context] <= 0) return nullptr;
     const size_t offset = static_cast<size_t>(index_[context]);
     // The paragraph count's high half is zero with 4-byte fields, while with
     // 2-byte fields those bytes are the first paragraph's non-zero length.
     Cursor probe(data_, offset + 13 + 2);
     const auto high = probe.unsignedInt(2);
     const int first = high && *high == 0 ? 4 : 2;
-    if (auto topic = readTopicAt(offset, first))
-        return topic;
+    if (auto topic = readTopicAt(offset, first)) return topic;
     return readTopicAt(offset, 6 - first);
 }
 
-std::unique_ptr<THelpTopic> THelpFile::getTopic(int context) const
-{
-    if (auto topic = readTopic(context))
-        return topic;
+std::unique_ptr<THelpTopic> THelpFile::getTopic(int context) const {
+    if (auto topic = readTopic(context)) return topic;
     return THelpTopic::missing();
 }
 
-std::unique_ptr<THelpTopic> THelpFile::readTopicAt(size_t offset, int intWidth) const
-{
+std::unique_ptr<THelpTopic> THelpFile::readTopicAt(size_t offset, int intWidth) const {
     Cursor in(data_, offset);
-    if (!in.objectStart("THelpTopic"))
-        return nullptr;
+    if (!in.objectStart("THelpTopic")) return nullptr;
 
     const auto count = in.signedInt(intWidth);
     // Each paragraph takes at least its two fields; a count beyond that
     // cannot be right and must not size an allocation.
-    if (!count || *count < 0 || static_cast<size_t>(*count) > in.left() / (2 + intWidth))
-        return nullptr;
+    if (!count || *count < 0 || static_cast<size_t>(*count) > in.left() / (2 + intWidth)) return nullptr;
     std::vector<HelpParagraph> paragraphs;
     paragraphs.reserve(*count);
     for (int32_t k = 0; k < *count; ++k) {
         const auto size = in.unsignedInt(2);
         const auto wrap = in.signedInt(intWidth);
-        if (!size || !wrap)
-            return nullptr;
+        if (!size || !wrap) return nullptr;
         const auto text = in.bytes(*size);
-        if (!text)
-            return nullptr;
+        if (!text) return nullptr;
         paragraphs.push_back({std::string(*text), *wrap != 0});
     }
 
     const auto refCount = in.signedInt(intWidth);
-    if (!refCount || *refCount < 0 || static_cast<size_t>(*refCount) > in.left() / (2 * intWidth + 1))
-        return nullptr;
+    if (!refCount || *refCount < 0 || static_cast<size_t>(*refCount) > in.left() / (2 * intWidth + 1)) return nullptr;
     std::vector<HelpCrossRef> refs;
     refs.reserve(*refCount);
     for (int32_t k = 0; k < *refCount; ++k) {
         const auto target = in.signedInt(intWidth);
         const auto at = in.signedInt(intWidth);
         const auto length = in.unsignedInt(1);
-        if (!target || !at || !length)
-            return nullptr;
+        if (!target || !at || !length) return nullptr;
         refs.push_back({*target, *at, static_cast<int>(*length)});
     }
 
     const auto close = in.unsignedInt(1);
-    if (!close || *close != ']')
-        return nullptr;
+    if (!close || *close != ']') return nullptr;
     return std::make_unique<THelpTopic>(std::move(paragraphs), std::move(refs));
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "help_topic.h"
+#include "ui/help_topic.h"
 
 class THelpFile {
 public:

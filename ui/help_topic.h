@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "help_topic_text.h"
+#include "ui/help_topic_text.h"
 
 struct HelpParagraph {
-    std::string text; // raw bytes as stored in the help file
-    bool wrap;        // true: word-wrapped to the width; false: lines shown as stored
+    std::string text;  // raw bytes as stored in the help file
+    bool wrap;         // true: word-wrapped to the width; false: lines shown as stored
 };
 
 struct HelpCrossRef {
-    int target; // help context to open; negative when the compiler found no topic
-    int offset; // 1-based byte position in the concatenated paragraph texts
-    int length; // highlighted bytes
+    int target;  // help context to open; negative when the compiler found no topic
+    int offset;  // 1-based byte position in the concatenated paragraph texts
+    int length;  // highlighted bytes
 };
 
 // Where a cross reference lands on the laid-out lines, in characters.
@@ -52,11 +52,11 @@ public:
 
 private:
     struct Line {
-        int first; // glyph range, line break excluded
+        int first;  // glyph range, line break excluded
         int end;
     };
     void wrapParagraph(int first, int end, bool wrap);
-    int shownEnd(const Line& line) const; // trailing blanks are not drawn
+    int shownEnd(const Line& line) const;  // trailing blanks are not drawn
 
     std::vector<HelpParagraph> paragraphs_;
     std::vector<HelpCrossRef> crossRefs_;

@@ -1,13 +1,12 @@
-#include "help_topic_text.h"
+#include "ui/help_topic_text.h"
 
-#include "text.h"
+#include "ui/text.h"
 
 namespace {
 
 // Length of the UTF-8 sequence starting at bytes[i] and its code point, or 0
 // when it is not a well-formed sequence.
-int utf8Sequence(std::string_view bytes, size_t i, char32_t& cp)
-{
+int utf8Sequence(std::string_view bytes, size_t i, char32_t& cp) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = b(i);
     int len;
@@ -24,22 +23,18 @@ int utf8Sequence(std::string_view bytes, size_t i, char32_t& cp)
     } else {
         return 0;
     }
-    if (i + len > bytes.size())
-        return 0;
+    if (i + len > bytes.size()) return 0;
     for (int k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80)
-            return 0;
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (b(i + k) & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
 
-} // namespace
+}  // namespace
 
-bool isHelpUtf8(std::string_view bytes)
-{
+bool isHelpUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         if (static_cast<unsigned char>(bytes[i]) == 0xFF) {
             ++i;
@@ -47,23 +42,20 @@ bool isHelpUtf8(std::string_view bytes)
         }
         char32_t cp;
         const int len = utf8Sequence(bytes, i, cp);
-        if (len == 0)
-            return false;
+        if (len == 0) return false;
         i += len;
     }
     return true;
 }
 
-std::vector<HelpGlyph> decodeHelpText(std::string_view bytes)
-{
+std::vector<HelpGlyph> decodeHelpText(std::string_view bytes) {
     std::vector<HelpGlyph> glyphs;
     glyphs.reserve(bytes.size());
     if (isHelpUtf8(bytes)) {
         for (size_t i = 0; i < bytes.size();) {
             char32_t cp = helpNoBreakBlank;
             int len = 1;
-            if (static_cast<unsigned char>(bytes[i]) != 0xFF)
-                len = utf8Sequence(bytes, i, cp);
+            if (static_cast<unsigned char>(bytes[i]) != 0xFF) len = utf8Sequence(bytes, i, cp);
             glyphs.push_back({cp, static_cast<int>(i)});
             i += len;
         }
@@ -78,10 +70,8 @@ std::vector<HelpGlyph> decodeHelpText(std::string_view bytes)
     return glyphs;
 }
 
-void appendHelpGlyph(std::string& out, char32_t ch)
-{
-    if (ch == helpNoBreakBlank)
-        ch = ' ';
+void appendHelpGlyph(std::string& out, char32_t ch) {
+    if (ch == helpNoBreakBlank) ch = ' ';
     if (ch < 0x80) {
         out += static_cast<char>(ch);
     } else if (ch < 0x800) {

@@ -1,8 +1,8 @@
-#include "help_viewer.h"
+#include "ui/help_viewer.h"
 
 #include <algorithm>
 
-#include "text.h"
+#include "ui/text.h"
 
 THelpViewer::THelpViewer(const TRect& bounds, TScrollBar* hBar, TScrollBar* vBar, std::unique_ptr<THelpFile> aFile,
                          int context)
@@ -30,8 +30,10 @@ void THelpViewer::layOut() {
 
 void THelpViewer::scrollTo(int x, int y) {
     // The bars clamp the values and report back through cmScrollBarChanged.
-    if (hScrollBar) hScrollBar->setValue(x); else delta.x = std::max(0, x);
-    if (vScrollBar) vScrollBar->setValue(y); else delta.y = std::max(0, y);
+    if (hScrollBar) hScrollBar->setValue(x);
+    else delta.x = std::max(0, x);
+    if (vScrollBar) vScrollBar->setValue(y);
+    else delta.y = std::max(0, y);
 }
 
 void THelpViewer::selectRef(int index) {

@@ -3,8 +3,8 @@
 // references, lets Tab and Shift+Tab select one and Enter or a click follow it.
 #include <memory>
 
-#include "help_file.h"
-#include "scroll_bar.h"
+#include "ui/help_file.h"
+#include "ui/scroll_bar.h"
 
 // Palette: 1 text, 2 cross reference, 3 selected cross reference.
 class THelpViewer : public TView {

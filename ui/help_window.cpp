@@ -1,4 +1,4 @@
-#include "help_window.h"
+#include "ui/help_window.h"
 
 #include <algorithm>
 
@@ -7,8 +7,7 @@ namespace {
 constexpr TPoint minimumSize{16, 6};
 }  // namespace
 
-THelpWindow::THelpWindow(std::unique_ptr<THelpFile> file, int context)
-    : TWindow(TRect(0, 0, 50, 18), "Help", 0) {
+THelpWindow::THelpWindow(std::unique_ptr<THelpFile> file, int context) : TWindow(TRect(0, 0, 50, 18), "Help", 0) {
     options |= ofCentered;
     vScrollBar = new TScrollBar(TRect(49, 1, 50, 17));
     hScrollBar = new TScrollBar(TRect(2, 17, 48, 18));

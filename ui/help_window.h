@@ -5,8 +5,8 @@
 // zoom icon switches between this size and the whole owner; the text re-wraps.
 #include <memory>
 
-#include "help_viewer.h"
-#include "window.h"
+#include "ui/help_viewer.h"
+#include "ui/window.h"
 
 class THelpWindow : public TWindow {
 public:

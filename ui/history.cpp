@@ -1,9 +1,9 @@
-#include "history.h"
+#include "ui/history.h"
 
 #include <algorithm>
 #include <map>
 
-#include "input_line.h"
+#include "ui/input_line.h"
 
 namespace {
 // A history keeps this many texts; older ones are dropped.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "window.h"
+#include "ui/window.h"
 
 class TInputLine;
 

@@ -1,8 +1,8 @@
-#include "input_line.h"
+#include "ui/input_line.h"
 
 #include <cstring>
 
-#include "text.h"
+#include "ui/text.h"
 
 TInputLine::TInputLine(const TRect& bounds, int aMaxLen) : TView(bounds), maxLen(aMaxLen) {
     options |= ofSelectable | ofFirstClick;
@@ -117,8 +117,8 @@ void TInputLine::handleEvent(TEvent& event) {
     auto move = [&](int to) {
         to = std::max(0, std::min(to, int(data.size())));
         if (shift) {
-            if (anchor < 0) anchor = (selStart < selEnd && curPos == selStart) ? selEnd
-                                    : (selStart < selEnd ? selStart : curPos);
+            if (anchor < 0)
+                anchor = (selStart < selEnd && curPos == selStart) ? selEnd : (selStart < selEnd ? selStart : curPos);
             curPos = to;
             selStart = std::min(anchor, curPos);
             selEnd = std::max(anchor, curPos);
@@ -148,18 +148,15 @@ void TInputLine::handleEvent(TEvent& event) {
     case kbCtrlLeft: move(wordLeft()); break;
     case kbCtrlRight: move(wordRight()); break;
     case kbBack:
-        if (selStart < selEnd)
-            deleteSelect();
+        if (selStart < selEnd) deleteSelect();
         else if (curPos > 0) {
             data.erase(size_t(--curPos), 1);
         }
         anchor = -1;
         break;
     case kbDel:
-        if (selStart < selEnd)
-            deleteSelect();
-        else if (curPos < int(data.size()))
-            data.erase(size_t(curPos), 1);
+        if (selStart < selEnd) deleteSelect();
+        else if (curPos < int(data.size())) data.erase(size_t(curPos), 1);
         anchor = -1;
         break;
     case kbIns: insertMode = !insertMode; break;
@@ -171,8 +168,7 @@ void TInputLine::handleEvent(TEvent& event) {
         break;
     default: {
         char32_t c = event.keyDown.charCode;
-        if (!c || c < U' ' || !canInsert(c) || (event.keyDown.controlKeyState & (kbAltShift | kbCtrlShift)))
-            return;
+        if (!c || c < U' ' || !canInsert(c) || (event.keyDown.controlKeyState & (kbAltShift | kbCtrlShift))) return;
         deleteSelect();
         anchor = -1;
         if (!insertMode && curPos < int(data.size())) {

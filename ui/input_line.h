@@ -1,6 +1,6 @@
 #pragma once
 // A one-line text field; its data block is maxLen bytes of code page 437 with a terminating zero.
-#include "view.h"
+#include "ui/view.h"
 
 // Palette: 1 passive, 2 active, 3 selected text, 4 arrows.
 class TInputLine : public TView {

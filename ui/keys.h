@@ -21,19 +21,17 @@ inline constexpr ushort cmValid = 0, cmQuit = 1, cmError = 2, cmMenu = 3, cmClos
                         cmNext = 7, cmPrev = 8, cmHelp = 9, cmOK = 10, cmCancel = 11, cmYes = 12, cmNo = 13,
                         cmDefault = 14;
 // Broadcasts of the view layer itself.
-inline constexpr ushort cmReceivedFocus = 50, cmReleasedFocus = 51, cmCommandSetChanged = 52,
-                        cmScrollBarChanged = 53, cmScrollBarClicked = 54, cmSelectWindowNum = 55,
-                        cmListItemSelected = 56;
+inline constexpr ushort cmReceivedFocus = 50, cmReleasedFocus = 51, cmCommandSetChanged = 52, cmScrollBarChanged = 53,
+                        cmScrollBarClicked = 54, cmSelectWindowNum = 55, cmListItemSelected = 56;
 
 // Key codes: scan code in the high byte, character in the low byte.
 inline constexpr ushort kbNoKey = 0x0000, kbEsc = 0x011B, kbBack = 0x0E08, kbTab = 0x0F09, kbShiftTab = 0x0F00,
-                        kbEnter = 0x1C0D, kbSpace = 0x3920, kbCtrlY = 0x1519,
-                        kbF1 = 0x3B00, kbF2 = 0x3C00, kbF3 = 0x3D00, kbF4 = 0x3E00, kbF5 = 0x3F00, kbF6 = 0x4000,
-                        kbF7 = 0x4100, kbF8 = 0x4200, kbF9 = 0x4300, kbF10 = 0x4400,
-                        kbHome = 0x4700, kbUp = 0x4800, kbPgUp = 0x4900, kbLeft = 0x4B00, kbRight = 0x4D00,
-                        kbEnd = 0x4F00, kbDown = 0x5000, kbPgDn = 0x5100, kbIns = 0x5200, kbDel = 0x5300,
-                        kbCtrlLeft = 0x7300, kbCtrlRight = 0x7400, kbCtrlPgUp = 0x8400, kbCtrlPgDn = 0x7600,
-                        kbCtrlHome = 0x7700, kbCtrlEnd = 0x7500;
+                        kbEnter = 0x1C0D, kbSpace = 0x3920, kbCtrlY = 0x1519, kbF1 = 0x3B00, kbF2 = 0x3C00,
+                        kbF3 = 0x3D00, kbF4 = 0x3E00, kbF5 = 0x3F00, kbF6 = 0x4000, kbF7 = 0x4100, kbF8 = 0x4200,
+                        kbF9 = 0x4300, kbF10 = 0x4400, kbHome = 0x4700, kbUp = 0x4800, kbPgUp = 0x4900, kbLeft = 0x4B00,
+                        kbRight = 0x4D00, kbEnd = 0x4F00, kbDown = 0x5000, kbPgDn = 0x5100, kbIns = 0x5200,
+                        kbDel = 0x5300, kbCtrlLeft = 0x7300, kbCtrlRight = 0x7400, kbCtrlPgUp = 0x8400,
+                        kbCtrlPgDn = 0x7600, kbCtrlHome = 0x7700, kbCtrlEnd = 0x7500;
 inline constexpr ushort kbAltQ = 0x1000, kbAltW = 0x1100, kbAltE = 0x1200, kbAltR = 0x1300, kbAltT = 0x1400,
                         kbAltY = 0x1500, kbAltU = 0x1600, kbAltI = 0x1700, kbAltO = 0x1800, kbAltP = 0x1900,
                         kbAltA = 0x1E00, kbAltS = 0x1F00, kbAltD = 0x2000, kbAltF = 0x2100, kbAltG = 0x2200,

@@ -1,10 +1,10 @@
-#include "menu.h"
+#include "ui/menu.h"
 
-#include "group.h"
-#include "text.h"
+#include "ui/group.h"
+#include "ui/text.h"
 
-TMenuItem::TMenuItem(std::string_view aName, ushort aCommand, ushort aKeyCode, ushort aHelpCtx,
-                     std::string_view aParam, TMenuItem* aNext)
+TMenuItem::TMenuItem(std::string_view aName, ushort aCommand, ushort aKeyCode, ushort aHelpCtx, std::string_view aParam,
+                     TMenuItem* aNext)
     : next(aNext), name(fromUtf8(aName)), command(aCommand), keyCode(aKeyCode), helpCtx(aHelpCtx),
       param(fromUtf8(aParam)) {}
 
@@ -275,8 +275,7 @@ ushort TMenuBar::execute() {
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     closeBox();

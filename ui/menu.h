@@ -1,12 +1,12 @@
 #pragma once
 // The menu bar with its drop-down boxes, declared as a chain of items.
-#include "view.h"
+#include "ui/view.h"
 
 struct TMenu;
 
 struct TMenuItem {
-    TMenuItem(std::string_view name, ushort command, ushort keyCode, ushort helpCtx = 0,
-              std::string_view param = {}, TMenuItem* next = nullptr);
+    TMenuItem(std::string_view name, ushort command, ushort keyCode, ushort helpCtx = 0, std::string_view param = {},
+              TMenuItem* next = nullptr);
     TMenuItem(std::string_view name, ushort keyCode, TMenu* subMenu, ushort helpCtx = 0, TMenuItem* next = nullptr);
     ~TMenuItem();
 

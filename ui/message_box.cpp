@@ -1,9 +1,9 @@
-#include "message_box.h"
+#include "ui/message_box.h"
 
-#include "button.h"
-#include "program.h"
-#include "static_text.h"
-#include "window.h"
+#include "ui/button.h"
+#include "ui/program.h"
+#include "ui/static_text.h"
+#include "ui/window.h"
 
 TDialog* messageBoxDialog(std::string_view text, ushort options) {
     static const char* const titles[] = {"Warning", "Error", "Information", "Confirm"};

@@ -2,7 +2,7 @@
 // The framework's message box: 40 x 9, a title by its kind, buttons chosen by the options.
 #include <string_view>
 
-#include "keys.h"
+#include "ui/keys.h"
 
 inline constexpr ushort mfWarning = 0x0000, mfError = 0x0001, mfInformation = 0x0002, mfConfirmation = 0x0003,
                         mfYesButton = 0x0100, mfNoButton = 0x0200, mfOKButton = 0x0400, mfCancelButton = 0x0800;

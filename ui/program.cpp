@@ -1,4 +1,4 @@
-#include "program.h"
+#include "ui/program.h"
 
 TProgram* TProgram::application = nullptr;
 TDeskTop* TProgram::deskTop = nullptr;
@@ -109,8 +109,8 @@ void TProgram::getEvent(TEvent& event) {
         flushScreen();
         term.readEvent(event);
     }
-    if (statusLine && (event.what == evKeyDown ||
-                       (event.what == evMouseDown && statusLine->getBounds().contains(event.mouse.where))))
+    if (statusLine &&
+        (event.what == evKeyDown || (event.what == evMouseDown && statusLine->getBounds().contains(event.mouse.where))))
         statusLine->handleEvent(event);
 }
 

@@ -2,10 +2,10 @@
 // The application: menu bar, desktop and status line on the whole screen, the event loop and its palette.
 #include <memory>
 
-#include "desktop.h"
-#include "menu.h"
-#include "status_line.h"
-#include "terminal.h"
+#include "ui/desktop.h"
+#include "ui/menu.h"
+#include "ui/status_line.h"
+#include "ui/terminal.h"
 
 inline constexpr int apColor = 0, apBlackWhite = 1, apMonochrome = 2;
 

@@ -1,7 +1,7 @@
-#include "render.h"
+#include "ui/render.h"
 
-#include "group.h"
-#include "program.h"
+#include "ui/group.h"
+#include "ui/program.h"
 
 namespace {
 class TRenderRoot : public TGroup {

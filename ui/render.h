@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_buffer.h"
+#include "ui/screen_buffer.h"
 
 class TView;
 

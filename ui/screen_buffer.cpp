@@ -1,8 +1,8 @@
-#include "screen_buffer.h"
+#include "ui/screen_buffer.h"
 
 #include <algorithm>
 
-#include "text.h"
+#include "ui/text.h"
 
 std::string TScreenBuffer::row(int y, int from, int to) const {
     std::u32string s;

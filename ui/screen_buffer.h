@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry.h"
-#include "keys.h"
+#include "ui/geometry.h"
+#include "ui/keys.h"
 
 struct TCell {
     char32_t ch = U' ';
@@ -25,7 +25,7 @@ public:
     std::string row(int y, int from = 0, int to = -1) const;
     std::vector<std::string> lines() const;
 
-    TPoint cursor;            // screen position of the cursor
+    TPoint cursor;  // screen position of the cursor
     bool cursorVisible = false;
     bool cursorBlock = false;  // overwrite mode shows a block
 

@@ -1,8 +1,8 @@
-#include "scroll_bar.h"
+#include "ui/scroll_bar.h"
 
 #include <algorithm>
 
-#include "group.h"
+#include "ui/group.h"
 
 namespace {
 // Arrow back, arrow forward, page area, indicator, page area with nothing to scroll.
@@ -25,10 +25,8 @@ void TScrollBar::draw(TDrawSurface& s) {
     const uchar page = getColor(1), arrows = getColor(2), mark = getColor(3);
     const int last = length() - 1;
     auto put = [&](int at, char32_t ch, uchar attr) {
-        if (vertical())
-            s.put(0, at, ch, attr);
-        else
-            s.put(at, 0, ch, attr);
+        if (vertical()) s.put(0, at, ch, attr);
+        else s.put(at, 0, ch, attr);
     };
     put(0, chars[0], arrows);
     const bool nothingToScroll = maxVal <= minVal;
@@ -60,10 +58,10 @@ int TScrollBar::partAt(TPoint local) const {
     const int last = length() - 1;
     const int base = vertical() ? sbUpArrow : sbLeftArrow;
     if (maxVal > minVal && mark == indicator()) return sbIndicator;
-    if (mark < 1) return base;                                    // arrow back
-    if (mark < indicator()) return base + 2;                      // page back
-    if (mark < last) return base + 3;                             // page forward
-    return base + 1;                                              // arrow forward
+    if (mark < 1) return base;                // arrow back
+    if (mark < indicator()) return base + 2;  // page back
+    if (mark < last) return base + 3;         // page forward
+    return base + 1;                          // arrow forward
 }
 
 int TScrollBar::scrollStep(int part) const {

@@ -2,10 +2,10 @@
 // Scroll bars, vertical when one column wide, horizontal otherwise. A change of
 // value is broadcast to the owner as cmScrollBarChanged with the bar as infoPtr.
 // With ofPostProcess set, the bar also takes the keys of its direction.
-#include "view.h"
+#include "ui/view.h"
 
-inline constexpr int sbLeftArrow = 0, sbRightArrow = 1, sbPageLeft = 2, sbPageRight = 3, sbUpArrow = 4,
-                     sbDownArrow = 5, sbPageUp = 6, sbPageDown = 7, sbIndicator = 8;
+inline constexpr int sbLeftArrow = 0, sbRightArrow = 1, sbPageLeft = 2, sbPageRight = 3, sbUpArrow = 4, sbDownArrow = 5,
+                     sbPageUp = 6, sbPageDown = 7, sbIndicator = 8;
 
 // Palette: 1 page area, 2 arrows, 3 indicator.
 class TScrollBar : public TView {

@@ -1,7 +1,7 @@
-#include "static_text.h"
+#include "ui/static_text.h"
 
-#include "group.h"
-#include "text.h"
+#include "ui/group.h"
+#include "ui/text.h"
 
 TStaticText::TStaticText(const TRect& bounds, std::string_view text) : TView(bounds), txt(fromUtf8(text)) {}
 
@@ -26,8 +26,7 @@ std::vector<TStaticText::Row> TStaticText::layout(std::u32string_view text, int 
         if (end < n && text[end] != U'\n') {
             size_t blank = end;
             while (blank > start && text[blank] != U' ') --blank;
-            if (text[end] == U' ')
-                next = end;
+            if (text[end] == U' ') next = end;
             else if (blank > start) {
                 end = blank;
                 next = blank;

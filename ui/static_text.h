@@ -1,6 +1,6 @@
 #pragma once
 // Static texts (0x0A breaks a line, 0x03 centres it, long lines wrap at blanks) and labels.
-#include "view.h"
+#include "ui/view.h"
 
 // Palette: 1 text.
 class TStaticText : public TView {

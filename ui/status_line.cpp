@@ -1,6 +1,6 @@
-#include "status_line.h"
+#include "ui/status_line.h"
 
-#include "text.h"
+#include "ui/text.h"
 
 TStatusItem::TStatusItem(std::string_view aText, ushort aKeyCode, ushort aCommand, TStatusItem* aNext)
     : next(aNext), text(fromUtf8(aText)), keyCode(aKeyCode), command(aCommand) {}

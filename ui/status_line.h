@@ -1,6 +1,6 @@
 #pragma once
 // The status line: keys and clicks become commands, during dialogs too.
-#include "view.h"
+#include "ui/view.h"
 
 struct TStatusItem {
     TStatusItem(std::string_view text, ushort keyCode, ushort command, TStatusItem* next = nullptr);
@@ -14,7 +14,10 @@ struct TStatusItem {
 struct TStatusDef {
     TStatusDef(ushort min, ushort max, TStatusItem* items = nullptr, TStatusDef* next = nullptr)
         : next(next), min(min), max(max), items(items) {}
-    ~TStatusDef() { delete items; delete next; }
+    ~TStatusDef() {
+        delete items;
+        delete next;
+    }
     TStatusDef* next;
     ushort min, max;
     TStatusItem* items;

@@ -1,10 +1,10 @@
-#include "terminal.h"
+#include "ui/terminal.h"
 
 #include <curses.h>
 #include <poll.h>
 #include <signal.h>
-#include <cerrno>
 #include <term.h>
+#include <cerrno>
 #undef buttons  // a terminfo name that clashes with the mouse event's field
 #include <termios.h>
 #include <time.h>
@@ -12,8 +12,8 @@
 
 #include <cstring>
 
-#include "keys.h"
-#include "text.h"
+#include "ui/keys.h"
+#include "ui/text.h"
 
 namespace {
 struct termios savedTermios;
@@ -30,8 +30,8 @@ void appendReset(const char* s) {
 }
 
 // PC colour numbers to curses colour numbers.
-constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                 COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 bool sixteenColors = false;
 constexpr int altKeyBase = KEY_MAX + 1;
 // A press and its release read together come as one click: the release waits here for the next read.
@@ -208,19 +208,34 @@ bool TCursesTerminal::translateKey(int status, wint_t ch, TEvent& event) {
         case KEY_DOWN: k.keyCode = kbDown; return true;
         case KEY_LEFT: k.keyCode = kbLeft; return true;
         case KEY_RIGHT: k.keyCode = kbRight; return true;
-        case KEY_SLEFT: k.keyCode = kbLeft; k.controlKeyState = kbShift; return true;
-        case KEY_SRIGHT: k.keyCode = kbRight; k.controlKeyState = kbShift; return true;
+        case KEY_SLEFT:
+            k.keyCode = kbLeft;
+            k.controlKeyState = kbShift;
+            return true;
+        case KEY_SRIGHT:
+            k.keyCode = kbRight;
+            k.controlKeyState = kbShift;
+            return true;
         case KEY_HOME: k.keyCode = kbHome; return true;
         case KEY_END: k.keyCode = kbEnd; return true;
-        case KEY_SHOME: k.keyCode = kbHome; k.controlKeyState = kbShift; return true;
-        case KEY_SEND: k.keyCode = kbEnd; k.controlKeyState = kbShift; return true;
+        case KEY_SHOME:
+            k.keyCode = kbHome;
+            k.controlKeyState = kbShift;
+            return true;
+        case KEY_SEND:
+            k.keyCode = kbEnd;
+            k.controlKeyState = kbShift;
+            return true;
         case KEY_PPAGE: k.keyCode = kbPgUp; return true;
         case KEY_NPAGE: k.keyCode = kbPgDn; return true;
         case KEY_IC: k.keyCode = kbIns; return true;
         case KEY_DC: k.keyCode = kbDel; return true;
         case KEY_BACKSPACE: k.keyCode = kbBack; return true;
         case KEY_ENTER: k.keyCode = kbEnter; return true;
-        case KEY_BTAB: k.keyCode = kbShiftTab; k.controlKeyState = kbShift; return true;
+        case KEY_BTAB:
+            k.keyCode = kbShiftTab;
+            k.controlKeyState = kbShift;
+            return true;
         case KEY_RESIZE: return false;
         default:
             if (ch >= wint_t(altKeyBase + 'a') && ch <= wint_t(altKeyBase + 'z')) {
@@ -233,8 +248,14 @@ bool TCursesTerminal::translateKey(int status, wint_t ch, TEvent& event) {
                 return true;
             }
             if (const char* name = keyname(int(ch))) {
-                if (!std::strcmp(name, "kLFT5")) { k.keyCode = kbCtrlLeft; return true; }
-                if (!std::strcmp(name, "kRIT5")) { k.keyCode = kbCtrlRight; return true; }
+                if (!std::strcmp(name, "kLFT5")) {
+                    k.keyCode = kbCtrlLeft;
+                    return true;
+                }
+                if (!std::strcmp(name, "kRIT5")) {
+                    k.keyCode = kbCtrlRight;
+                    return true;
+                }
             }
             return false;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // Where events come from and where the screen goes: the real terminal, or a script in tests.
-#include "event.h"
-#include "screen_buffer.h"
+#include "ui/event.h"
+#include "ui/screen_buffer.h"
 
 class TTerminal {
 public:

@@ -1,6 +1,6 @@
-#include "view.h"
+#include "ui/view.h"
 
-#include "group.h"
+#include "ui/group.h"
 
 void TObject::destroy(TObject* o) {
     if (!o) return;
@@ -24,10 +24,8 @@ void TView::handleEvent(TEvent& event) {
 }
 
 void TView::setState(ushort aState, bool enable) {
-    if (enable)
-        state |= aState;
-    else
-        state &= ~aState;
+    if (enable) state |= aState;
+    else state &= ~aState;
 }
 
 void TView::endModal(ushort command) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "event.h"
-#include "screen_buffer.h"
+#include "ui/event.h"
+#include "ui/screen_buffer.h"
 
 // Options.
 inline constexpr ushort ofSelectable = 0x0001, ofTopSelect = 0x0002, ofFirstClick = 0x0004, ofFramed = 0x0008,
@@ -42,7 +42,10 @@ public:
 
     TRect getBounds() const { return TRect(origin, origin + size); }
     TRect getExtent() const { return TRect(0, 0, size.x, size.y); }
-    void setBounds(const TRect& r) { origin = r.a; size = r.b - r.a; }
+    void setBounds(const TRect& r) {
+        origin = r.a;
+        size = r.b - r.a;
+    }
 
     virtual void draw(TDrawSurface& s);
     virtual void handleEvent(TEvent& event);

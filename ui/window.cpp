@@ -1,7 +1,7 @@
-#include "window.h"
+#include "ui/window.h"
 
-#include "program.h"
-#include "text.h"
+#include "ui/program.h"
+#include "ui/text.h"
 
 TFrame::TFrame(const TRect& bounds) : TView(bounds) { eventMask |= evMouseUp; }
 
@@ -101,8 +101,7 @@ const TPalette& TWindow::getPalette() const {
 
 void TWindow::close() {
     if (valid(cmClose)) {
-        if (getState(sfModal))
-            endModal(cmCancel);
+        if (getState(sfModal)) endModal(cmCancel);
     }
 }
 

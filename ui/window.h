@@ -1,6 +1,6 @@
 #pragma once
 // Windows and dialogs with their frame: title, close icon, dragging, shadow.
-#include "group.h"
+#include "ui/group.h"
 
 inline constexpr uchar wfMove = 0x01, wfGrow = 0x02, wfClose = 0x04, wfZoom = 0x08;
 

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "recording_host.h"
-#include "render.h"
-#include "scripted_terminal.h"
-#include "test_app_state.h"
-#include "timer_app.h"
+#include "app/timer_app.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/scripted_terminal.h"
+#include "tests/support/test_app_state.h"
+#include "ui/render.h"
 
 namespace {
 std::vector<std::string> referenceScreen(const std::string& name) {
@@ -75,7 +75,10 @@ TEST(Shell, UnsavedDialogIsTheReferenceDialogWithIgenFocused) {
 
 TEST(Shell, CommunicationWarningIsTheReferenceMessageBox) {
     Shell s;
-    TDialog* d = messageBoxDialog("\x03Kommunikációs hiba !\n\x03" "Ellenörizze a csatlakoztatást !", 0x400);
+    TDialog* d = messageBoxDialog(
+        "\x03Kommunikációs hiba !\n\x03"
+        "Ellenörizze a csatlakoztatást !",
+        0x400);
     TProgram::application->insert(d);
     TProgram::application->setCurrent(d);
     s.expectRows(referenceScreen("msg-comm-error.txt"), 1, 22);
@@ -93,10 +96,8 @@ TEST(Shell, PaletteAppendsTheHelpColours) {
 
 TEST(Shell, FilterDropsEveryPressButTheLeftButtonAlone) {
     Shell s;
-    const std::pair<uchar, bool> cases[] = {{mbLeftButton, true},
-                                            {mbRightButton, false},
-                                            {mbMiddleButton, false},
-                                            {mbLeftButton | mbRightButton, false}};
+    const std::pair<uchar, bool> cases[] = {
+        {mbLeftButton, true}, {mbRightButton, false}, {mbMiddleButton, false}, {mbLeftButton | mbRightButton, false}};
     for (auto& [buttons, kept] : cases) {
         s.terminal.events.push_back(ScriptedTerminal::mouse(evMouseDown, 40, 10, buttons));
         TEvent e;

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "port_setting.h"
-#include "scripted_host.h"
-#include "serial_line.h"
-#include "test_files.h"
-#include "text.h"
+#include "device/port_dialog.h"
+#include "device/serial_line.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_files.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ const std::string portTitle = "Soros port";
 // The dialog's own cells out of a rendered or recorded screen.
 std::vector<std::u32string> region(const std::vector<std::string>& screen, int left, int top, int width, int height) {
     std::vector<std::u32string> rows;
-    for (int y = top; y < top + height; ++y) rows.push_back(fromUtf8(screen[size_t(y)]).substr(size_t(left), size_t(width)));
+    for (int y = top; y < top + height; ++y)
+        rows.push_back(fromUtf8(screen[size_t(y)]).substr(size_t(left), size_t(width)));
     return rows;
 }
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "port_list.h"
-#include "port_setting.h"
-#include "recording_host.h"
-#include "test_files.h"
+#include "device/port_list.h"
+#include "device/port_setting.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
-const ShownMessage missingFile{"\x03" "Allitsa be a soros portot !\n\x03 ", 0x401};
+const ShownMessage missingFile{
+    "\x03"
+    "Allitsa be a soros portot !\n\x03 ",
+    0x401};
 const ShownMessage badPort{"\x03Hibás soros port a ZEVLON7.CFG file-ban!\n", 0x401};
 
 void addTty(const TempDir& sys, const std::string& name, const char* type = nullptr) {

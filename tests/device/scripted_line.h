@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "unit_line.h"
+#include "device/unit_line.h"
 
 class ScriptedLine : public UnitLine {
 public:

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <chrono>
 
-#include "serial_line.h"
-#include "test_files.h"
+#include "device/serial_line.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

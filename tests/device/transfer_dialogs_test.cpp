@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "render.h"
-#include "text.h"
-#include "transfers.h"
-#include "tv.h"
+#include "device/transfer_dialogs.h"
+#include "ui/render.h"
+#include "ui/text.h"
+#include "ui/tv.h"
 
 namespace {
 

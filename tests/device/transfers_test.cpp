@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "recording_host.h"
-#include "scripted_line.h"
-#include "transfers.h"
-#include "unit_protocol.h"
+#include "device/transfers.h"
+#include "device/unit_protocol.h"
+#include "tests/device/scripted_line.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -83,7 +83,9 @@ TEST(SendDate, SendsTheSnapshotAfterTheAcknowledgeAndPause) {
     append(expected, sends({12, 24, 3, 14, 5}));
     expected.push_back("receive");
     EXPECT_EQ(line.calls, expected);
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{"\x03" "Dátum letöltve.", 0x403}}));
+    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{"\x03"
+                                                         "Dátum letöltve.",
+                                                         0x403}}));
 }
 
 TEST(SendPrograms, SendsBothHalvesAsRecordsWithAPauseAfterEachAcknowledge) {
@@ -97,9 +99,9 @@ TEST(SendPrograms, SendsBothHalvesAsRecordsWithAPauseAfterEachAcknowledge) {
     std::vector<uint8_t> records;
     for (int i = 0; i < programCount; ++i) {
         const SwitchProgram& p = table[size_t(i)];
-        for (int16_t v : {p.relays.number, p.onDay.number, p.onHour.number, p.onMinute.number, p.offDay.number,
-                          p.offHour.number, p.offMinute.number, p.pulseSeconds.number, p.repeatType.number,
-                          p.repeatCount.number})
+        for (int16_t v :
+             {p.relays.number, p.onDay.number, p.onHour.number, p.onMinute.number, p.offDay.number, p.offHour.number,
+              p.offMinute.number, p.pulseSeconds.number, p.repeatType.number, p.repeatCount.number})
             records.push_back(uint8_t(v & 0xFF));
     }
     ASSERT_EQ(records.size(), 500u);
@@ -140,28 +142,25 @@ TEST_P(WriteOutcome, ShowsTheMessageOfItsRow) {
     ScriptedLine line;
     RecordingHost host;
     line.replies = {c.replies.begin(), c.replies.end()};
-    if (c.programs)
-        sendPrograms(distinctTable(), line, host);
-    else
-        sendDate(sampleSnapshot(), line, host);
+    if (c.programs) sendPrograms(distinctTable(), line, host);
+    else sendDate(sampleSnapshot(), line, host);
     EXPECT_EQ(host.messages, c.messages);
     EXPECT_EQ(line.sent.size(), c.bytesSent);
     EXPECT_EQ(line.calls.front(), "flush");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WriteOutcome,
-    testing::Values(WriteCase{"ClockFirstTimesOut", false, {}, {commError}, 1},
-                    WriteCase{"ClockFirstWrong", false, {0x38}, {commError}, 1},
-                    WriteCase{"ClockFinalTimesOut", false, {dcAck}, {sendFailed}, 6},
-                    WriteCase{"ClockFinalWrong", false, {dcAck, 0x00}, {}, 6},
-                    WriteCase{"ProgramsFirstTimesOut", true, {}, {commError}, 1},
-                    WriteCase{"ProgramsFirstWrong", true, {0xEF}, {commError}, 1},
-                    WriteCase{"ProgramsMiddleTimesOut", true, {dcAck}, {commError}, 251},
-                    WriteCase{"ProgramsMiddleWrong", true, {dcAck, 0x36}, {commError}, 251},
-                    WriteCase{"ProgramsFinalTimesOut", true, {dcAck, dcAck}, {sendFailed}, 501},
-                    WriteCase{"ProgramsFinalWrong", true, {dcAck, dcAck, 0xFF}, {}, 501}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, WriteOutcome,
+                         testing::Values(WriteCase{"ClockFirstTimesOut", false, {}, {commError}, 1},
+                                         WriteCase{"ClockFirstWrong", false, {0x38}, {commError}, 1},
+                                         WriteCase{"ClockFinalTimesOut", false, {dcAck}, {sendFailed}, 6},
+                                         WriteCase{"ClockFinalWrong", false, {dcAck, 0x00}, {}, 6},
+                                         WriteCase{"ProgramsFirstTimesOut", true, {}, {commError}, 1},
+                                         WriteCase{"ProgramsFirstWrong", true, {0xEF}, {commError}, 1},
+                                         WriteCase{"ProgramsMiddleTimesOut", true, {dcAck}, {commError}, 251},
+                                         WriteCase{"ProgramsMiddleWrong", true, {dcAck, 0x36}, {commError}, 251},
+                                         WriteCase{"ProgramsFinalTimesOut", true, {dcAck, dcAck}, {sendFailed}, 501},
+                                         WriteCase{"ProgramsFinalWrong", true, {dcAck, dcAck, 0xFF}, {}, 501}),
+                         [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(SendPrograms, AStaleByteCannotPassForTheAcknowledge) {
     ScriptedLine line;
@@ -179,12 +178,13 @@ TEST(ReadPrograms, StoresAllFiftyRecordsWithTextsAndPulseMarks) {
     line.replies.push_back(dcAck);
     for (int i = 0; i < programCount; ++i) {
         // relays, onDay, onHour, onMinute, offDay, offHour, offMinute, pulse, repeatType, repeatCount
-        std::vector<uint16_t> r = {uint16_t(i % 8), uint16_t(i % 7), 6, 5, uint16_t(i % 7), 6,
-                                   uint16_t(i % 2 ? 5 : 45), 30, 2, uint16_t(i % 7)};
+        std::vector<uint16_t> r = {
+            uint16_t(i % 8), uint16_t(i % 7), 6, 5, uint16_t(i % 7), 6, uint16_t(i % 2 ? 5 : 45), 30, 2,
+            uint16_t(i % 7)};
         line.replies.insert(line.replies.end(), r.begin(), r.end());
     }
     line.replies.push_back(0x99);  // anything after the 500 bytes is not taken
-    EXPECT_EQ(readPrograms(table, line, host), 12);
+    EXPECT_TRUE(readPrograms(table, line, host));
 
     std::vector<std::string> expected = {"flush", "send EE"};
     expected.insert(expected.end(), 501, "receive");
@@ -215,7 +215,7 @@ TEST(ReadPrograms, BytesBeyondTheFieldsAreKeptAndMarked) {
     RecordingHost host;
     line.replies.push_back(dcAck);
     line.replies.insert(line.replies.end(), 500, 200);
-    ASSERT_EQ(readPrograms(table, line, host), 12);
+    ASSERT_TRUE(readPrograms(table, line, host));
     EXPECT_EQ(table[0].onHour.number, 200);
     EXPECT_EQ(table[0].onHour.view(), "**");
     EXPECT_EQ(table[0].relays.view(), "*");
@@ -234,7 +234,7 @@ TEST_P(ReadFailure, ShowsTheCommunicationErrorAndKeepsTheTable) {
     ScriptedLine line;
     RecordingHost host;
     line.replies = {GetParam().replies.begin(), GetParam().replies.end()};
-    EXPECT_EQ(readPrograms(table, line, host), 11);
+    EXPECT_FALSE(readPrograms(table, line, host));
     EXPECT_EQ(host.messages, std::vector<ShownMessage>{commError});
     EXPECT_TRUE(sameTable(table, before));
 }

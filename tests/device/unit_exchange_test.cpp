@@ -1,12 +1,12 @@
 // The serial line and the exchanges against the simulated unit on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "recording_host.h"
-#include "serial_line.h"
-#include "test_files.h"
-#include "transfers.h"
-#include "unit_process.h"
-#include "unit_protocol.h"
+#include "device/serial_line.h"
+#include "device/transfers.h"
+#include "device/unit_protocol.h"
+#include "tests/device/unit_process.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST_F(UnitExchange, WrittenProgramsReadBackTheSame) {
 
     ProgramTable read;
     setDefaults(read);
-    EXPECT_EQ(readPrograms(read, line, host), 12);
+    EXPECT_TRUE(readPrograms(read, line, host));
     EXPECT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(unit->nextLine(2000), "read rx EE | tx 37 | tx" + hexOf(recordsOf(table, 0, 50)));
     for (int i = 0; i < programCount; ++i) {
@@ -108,7 +108,7 @@ TEST_F(UnitExchange, TheProgramsOutliveTheUnit) {
     start();
     ProgramTable read;
     setDefaults(read);
-    ASSERT_EQ(readPrograms(read, line, host), 12);
+    ASSERT_TRUE(readPrograms(read, line, host));
     EXPECT_EQ(toUnitRecord(read[49]), toUnitRecord(table[49]));
 }
 
@@ -163,7 +163,7 @@ TEST_F(UnitExchange, AReadBrokenOffAfter300BytesLeavesTheTable) {
     ProgramTable table;
     setDefaults(table);
     ProgramTable before = table;
-    EXPECT_EQ(readPrograms(table, line, host), 11);
+    EXPECT_FALSE(readPrograms(table, line, host));
     EXPECT_EQ(host.messages.back(), commError);
     for (int i = 0; i < programCount; ++i) EXPECT_EQ(toUnitRecord(table[size_t(i)]), toUnitRecord(before[size_t(i)]));
     EXPECT_EQ(unit->nextLine(2000).substr(0, 24), "read rx EE | tx 37 | tx ");

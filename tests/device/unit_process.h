@@ -1,10 +1,10 @@
 #pragma once
 // The simulated unit run as a child process for a test, with its log lines read back.
-#include <csignal>
 #include <poll.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <string>
 #include <vector>
 
 class UnitProcess {

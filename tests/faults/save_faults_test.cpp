@@ -2,20 +2,20 @@
 // old one byte for byte or the new one complete.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <random>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
-#include "file_commands.h"
-#include "file_replace.h"
-#include "program_file.h"
-#include "recording_host.h"
-#include "syscall_faults.h"
-#include "test_files.h"
+#include "programs/file_commands.h"
+#include "programs/file_replace.h"
+#include "programs/program_file.h"
+#include "tests/faults/syscall_faults.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -196,10 +196,8 @@ TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitch
             std::vector<std::string> entries = dir.entries();
             bool present = std::find(entries.begin(), entries.end(), "p.dat") != entries.end();
             if (step <= renameStep) {
-                if (existed)
-                    EXPECT_EQ(readFile(path), oldBytes) << what;
-                else
-                    EXPECT_FALSE(present) << what << ": " << readFile(path).size() << " bytes";
+                if (existed) EXPECT_EQ(readFile(path), oldBytes) << what;
+                else EXPECT_FALSE(present) << what << ": " << readFile(path).size() << " bytes";
             } else {
                 EXPECT_EQ(readFile(path), newBytes) << what;
             }

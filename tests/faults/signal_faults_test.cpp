@@ -1,19 +1,19 @@
 // The program in tmux, stopped by a signal or started twice on one port.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
-#include "tmux_screen.h"
-#include "test_files.h"
-#include "unit_process.h"
+#include "tests/device/unit_process.h"
+#include "tests/support/test_files.h"
+#include "tests/support/tmux_screen.h"
 
 namespace {
 
@@ -30,10 +30,9 @@ struct Program {
     TmuxScreen screen;
 
     Program(const std::string& name, const std::string& port)
-        : dir(prepared(name)),
-          screen("stty -g > modes.before; sh -c 'echo $$ > zevlon7.pid; exec " + std::string(ZEVLON7_BIN) +
-                     "'; s=$?; stty -g > modes.after; (exit $s)",
-                 dir, {{"ZEVLON7_PORTS", port}}) {}
+        : dir(prepared(name)), screen("stty -g > modes.before; sh -c 'echo $$ > zevlon7.pid; exec " +
+                                          std::string(ZEVLON7_BIN) + "'; s=$?; stty -g > modes.after; (exit $s)",
+                                      dir, {{"ZEVLON7_PORTS", port}}) {}
 
     static std::string prepared(const std::string& name) {
         std::string d = freshWorkDir(name);

@@ -1,14 +1,14 @@
-#include "syscall_faults.h"
+#include "tests/faults/syscall_faults.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -3,25 +3,25 @@
 // time spent in it, and the unit's own account of the exchange.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
+#include <ctime>
 
-#include "keys.h"
-#include "program_file.h"
-#include "recording_host.h"
-#include "serial_line.h"
-#include "test_files.h"
-#include "transfers.h"
-#include "unit_process.h"
-#include "unit_protocol.h"
-#include "unit_state.h"
+#include "device/serial_line.h"
+#include "device/transfers.h"
+#include "device/unit_protocol.h"
+#include "programs/program_file.h"
+#include "sim/unit_state.h"
+#include "tests/device/unit_process.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/test_files.h"
+#include "ui/keys.h"
 
 namespace {
 
 constexpr double timeOutMs = 4000;  // 4000 passes of 1 ms
-constexpr double slackMs = 300;  // scheduling, with every case running at once
+constexpr double slackMs = 300;     // scheduling, with every case running at once
 
 double clockMs(clockid_t clock) {
     timespec ts;
@@ -62,8 +62,8 @@ struct UnitFault {
     std::vector<std::string> unitArgs;
     Said said;
     Wait wait;
-    std::string logEnd;      // how the unit's line for the exchange ends
-    int unitSent = -1;       // data bytes the unit sends in a read
+    std::string logEnd;  // how the unit's line for the exchange ends
+    int unitSent = -1;   // data bytes the unit sends in a read
 };
 
 const std::string ackGroup = " | tx 37";
@@ -73,26 +73,58 @@ const UnitFault unitFaults[] = {
     {"clock silent at final", Transfer::clock, {"--silent", "final"}, Said::sendFailed, Wait::timeOut, " | silent"},
     {"clock wrong at first", Transfer::clock, {"--wrong", "first"}, Said::commError, Wait::brief, "rx ED | tx 38"},
     {"clock wrong at final", Transfer::clock, {"--wrong", "final"}, Said::nothing, Wait::brief, " | tx 38"},
-    {"clock late past the time-out", Transfer::clock, {"--late", "4300"}, Said::commError, Wait::timeOut,
+    {"clock late past the time-out",
+     Transfer::clock,
+     {"--late", "4300"},
+     Said::commError,
+     Wait::timeOut,
      "rx ED | tx 37 | gave up"},
     {"clock late within the time-out", Transfer::clock, {"--late", "3500"}, Said::done, Wait::late, ackGroup},
 
     {"write silent at first", Transfer::write, {"--silent", "first"}, Said::commError, Wait::timeOut, "rx EF | silent"},
     {"write silent at middle", Transfer::write, {"--silent", "middle"}, Said::commError, Wait::timeOut, " | silent"},
     {"write silent at final", Transfer::write, {"--silent", "final"}, Said::sendFailed, Wait::timeOut, " | silent"},
-    {"write wrong at first", Transfer::write, {"--wrong", "first", "--wrong-byte", "FF"}, Said::commError, Wait::brief,
+    {"write wrong at first",
+     Transfer::write,
+     {"--wrong", "first", "--wrong-byte", "FF"},
+     Said::commError,
+     Wait::brief,
      "rx EF | tx FF"},
-    {"write wrong at middle", Transfer::write, {"--wrong", "middle", "--wrong-byte", "00"}, Said::commError, Wait::brief,
+    {"write wrong at middle",
+     Transfer::write,
+     {"--wrong", "middle", "--wrong-byte", "00"},
+     Said::commError,
+     Wait::brief,
      " | tx 00"},
-    {"write wrong at final", Transfer::write, {"--wrong", "final", "--wrong-byte", "36"}, Said::nothing, Wait::brief,
+    {"write wrong at final",
+     Transfer::write,
+     {"--wrong", "final", "--wrong-byte", "36"},
+     Said::nothing,
+     Wait::brief,
      " | tx 36"},
-    {"write late past the time-out", Transfer::write, {"--late", "4300"}, Said::commError, Wait::timeOut,
+    {"write late past the time-out",
+     Transfer::write,
+     {"--late", "4300"},
+     Said::commError,
+     Wait::timeOut,
      "rx EF | tx 37 | gave up"},
-    {"write late within the time-out, at all three", Transfer::write, {"--late", "3500"}, Said::done, Wait::late,
+    {"write late within the time-out, at all three",
+     Transfer::write,
+     {"--late", "3500"},
+     Said::done,
+     Wait::late,
      ackGroup},
-    {"write hung up in the first half", Transfer::write, {"--hangup-after", "100"}, Said::commError, Wait::brief,
+    {"write hung up in the first half",
+     Transfer::write,
+     {"--hangup-after", "100"},
+     Said::commError,
+     Wait::brief,
      " | hang up"},
-    {"write hung up in the second half", Transfer::write, {"--hangup-after", "300"}, Said::sendFailed, Wait::brief,
+    {"write hung up in the second half",
+     Transfer::write,
+     {"--hangup-after", "300"},
+     Said::sendFailed,
+     Wait::brief,
      " | hang up"},
 
     {"read silent at first", Transfer::read, {"--silent", "first"}, Said::commError, Wait::timeOut, "rx EE | silent"},
@@ -101,10 +133,27 @@ const UnitFault unitFaults[] = {
     {"read late within the time-out", Transfer::read, {"--late", "3500"}, Said::done, Wait::late, "", 500},
     {"read stops after 0", Transfer::read, {"--stop-after", "0"}, Said::commError, Wait::timeOut, " | stopped", 0},
     {"read stops after 1", Transfer::read, {"--stop-after", "1"}, Said::commError, Wait::timeOut, " | stopped", 1},
-    {"read stops after 250", Transfer::read, {"--stop-after", "250"}, Said::commError, Wait::timeOut, " | stopped", 250},
-    {"read stops after 499", Transfer::read, {"--stop-after", "499"}, Said::commError, Wait::timeOut, " | stopped", 499},
-    {"read hung up in the middle", Transfer::read, {"--hangup-after", "250"}, Said::commError, Wait::brief,
-     " | hang up", 250},
+    {"read stops after 250",
+     Transfer::read,
+     {"--stop-after", "250"},
+     Said::commError,
+     Wait::timeOut,
+     " | stopped",
+     250},
+    {"read stops after 499",
+     Transfer::read,
+     {"--stop-after", "499"},
+     Said::commError,
+     Wait::timeOut,
+     " | stopped",
+     499},
+    {"read hung up in the middle",
+     Transfer::read,
+     {"--hangup-after", "250"},
+     Said::commError,
+     Wait::brief,
+     " | hang up",
+     250},
 };
 
 // The unit's programs: every byte distinct from the defaults the reading table starts with.
@@ -124,7 +173,7 @@ std::string unitStateFile() {
 
 struct CaseResult {
     bool started = false;
-    uint16_t readResult = 0;
+    bool readResult = false;
     int messageCount = 0;
     uint16_t options = 0;
     char text[160] = {};
@@ -219,7 +268,7 @@ void check(const UnitFault& c, const CaseResult& r) {
     }
     if (c.transfer == Transfer::read) {
         bool ok = c.said == Said::done;
-        EXPECT_EQ(r.readResult, ok ? cmYes : cmCancel);
+        EXPECT_EQ(r.readResult, ok);
         EXPECT_EQ(r.tableUnchanged, !ok);
         EXPECT_EQ(r.tableIsTheUnits, ok);
     }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "help_about.h"
-#include "recording_host.h"
-#include "render.h"
-#include "scripted_terminal.h"
-#include "text.h"
-#include "test_app_state.h"
-#include "timer_app.h"
+#include "app/help_about.h"
+#include "app/timer_app.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/scripted_terminal.h"
+#include "tests/support/test_app_state.h"
+#include "ui/render.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(ShowHelp, OpensTheHelpWindowOnTheWholeScreenAndClearsTheEvent) {
     const TScreenBuffer& first = a.terminal.screens[0];
     EXPECT_EQ(rowAt(first, 37, 3, 6), " Help ");
     EXPECT_EQ(rowAt(first, 17, 4, 16), " Tartalomjegyzék");
-    EXPECT_EQ(first.at(17, 4).attr, 0x30);   // colours from the application palette
+    EXPECT_EQ(first.at(17, 4).attr, 0x30);  // colours from the application palette
     EXPECT_EQ(first.at(15, 3).attr, 0x3F);
     EXPECT_EQ(first.at(34, 7).attr, 0x1E);
     EXPECT_EQ(rowAt(first, 1, 22, 15), makerMark);
@@ -101,7 +101,7 @@ TEST(About, BoxHasEveryLineInItsRectangle) {
     EXPECT_EQ(d->size.y, 18);
     EXPECT_EQ(d->flags & (wfMove | wfClose), 0);
 
-    const TRect rects[] = {{11, 2, 30, 3}, {16, 4, 30, 5},  {8, 5, 38, 6},   {9, 7, 30, 8},   {17, 8, 30, 9},
+    const TRect rects[] = {{11, 2, 30, 3},  {16, 4, 30, 5},  {8, 5, 38, 6},   {9, 7, 30, 8},  {17, 8, 30, 9},
                            {7, 10, 35, 11}, {7, 11, 35, 12}, {6, 12, 36, 13}, {6, 13, 36, 14}};
     ASSERT_EQ(d->subviews.size(), 11u);  // the frame, nine lines, the button
     for (size_t k = 0; k < 9; ++k) {
@@ -126,7 +126,8 @@ TEST(About, BoxHasEveryLineInItsRectangle) {
     a.app.deskTop->insert(d);
     const TScreenBuffer screen = renderView(*d);
     // Centred on the desktop: rows 3 to 20, columns 20 to 58.
-    EXPECT_EQ(rowAt(screen, 20, 3, 39), toUtf8(U"╔" + std::u32string(15, U'═') + U" About " + std::u32string(15, U'═') + U"╗"));
+    EXPECT_EQ(rowAt(screen, 20, 3, 39),
+              toUtf8(U"╔" + std::u32string(15, U'═') + U" About " + std::u32string(15, U'═') + U"╗"));
     // Each line from the left edge of its rectangle (screen column 20 + left, row 3 + top).
     const std::tuple<int, int, std::string> lines[] = {
         {31, 5, makerMark},
@@ -139,13 +140,11 @@ TEST(About, BoxHasEveryLineInItsRectangle) {
     };
     for (const auto& [column, row, text] : lines)
         EXPECT_EQ(rowAt(screen, column, row, int(fromUtf8(text).size())), text) << row;
-    for (int row : {4, 6, 9, 12, 17})
-        EXPECT_EQ(rowAt(screen, 21, row, 37), std::string(37, ' ')) << row;
+    for (int row : {4, 6, 9, 12, 17}) EXPECT_EQ(rowAt(screen, 21, row, 37), std::string(37, ' ')) << row;
     // Rows 1, 3, 6, 9 and 14 of the box hold no control.
     for (TView* v : d->subviews) {
         if (v == d->frame) continue;
-        for (int row : {1, 3, 6, 9, 14})
-            EXPECT_FALSE(v->getBounds().a.y <= row && row < v->getBounds().b.y) << row;
+        for (int row : {1, 3, 6, 9, 14}) EXPECT_FALSE(v->getBounds().a.y <= row && row < v->getBounds().b.y) << row;
     }
     EXPECT_EQ(rowAt(screen, 36, 18, 8), "  OK    ");  // the title from column 7 of the button
     a.app.deskTop->remove(d);

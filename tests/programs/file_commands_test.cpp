@@ -1,16 +1,16 @@
-#include "file_commands.h"
+#include "programs/file_commands.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
-#include "program_file.h"
-#include "recording_host.h"
-#include "test_files.h"
+#include "programs/program_file.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

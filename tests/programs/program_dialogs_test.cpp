@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "program_editor.h"
-#include "program_table.h"
-#include "program_steps.h"
+#include "programs/program_editor.h"
+#include "programs/program_table.h"
+#include "tests/programs/program_steps.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "program_editor.h"
+#include "programs/program_editor.h"
 
 #include <gtest/gtest.h>
 
-#include "program_fields.h"
-#include "program_steps.h"
+#include "tests/programs/program_fields.h"
+#include "tests/programs/program_steps.h"
 
 namespace {
 
-const uint16_t errorBox = mfError | mfOKButton;
+const uint16_t errorBox = messageError;
 
 const EditorData& editorBlock(const ShownDialog& shown) {
     return *reinterpret_cast<const EditorData*>(shown.block.data());
@@ -74,7 +74,8 @@ TEST_F(ProgramEditor, StoresBothFormsOfTheAcceptedEntries) {
     };
     for (const auto& c : cases) {
         session = ProgramSession();
-        run({{editorTitle, cmOK, both(typeTimes(c.onHour, c.onMinute, c.offHour, c.offMinute), choose(1, 2, 3, 6, 5))}});
+        run({{editorTitle, cmOK,
+              both(typeTimes(c.onHour, c.onMinute, c.offHour, c.offMinute), choose(1, 2, 3, 6, 5))}});
         std::vector<std::string> expected = c.times;
         expected.insert(expected.end(), {"1", "2", "5", "3", "6", "01"});
         EXPECT_EQ(texts(program()), expected) << c.onHour;
@@ -186,7 +187,8 @@ TEST_F(ProgramEditor, NoRelayOrDifferentMomentsIsNeverAPulseProgram) {
 }
 
 TEST_F(ProgramEditor, ALengthKeptWhileOrdinaryIsThePresetWhenItIsAPulseAgain) {
-    run({{editorTitle, cmOK, both(typeTimes("6", "0", "6", "0"), choose(0, 0, 0, 0, 4))}, {pulseTitle, cmOK, typePulse("33")}});
+    run({{editorTitle, cmOK, both(typeTimes("6", "0", "6", "0"), choose(0, 0, 0, 0, 4))},
+         {pulseTitle, cmOK, typePulse("33")}});
     run({{editorTitle, cmOK, typeTimes("6", "0", "7", "0")}});
     EXPECT_EQ(program().pulseMark, 'n');
     EXPECT_EQ(program().pulseSeconds.view(), "33");

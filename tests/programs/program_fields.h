@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 inline std::vector<std::string> texts(const SwitchProgram& p) {
     std::vector<std::string> out;

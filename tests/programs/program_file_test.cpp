@@ -1,12 +1,12 @@
-#include "program_file.h"
+#include "programs/program_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "program_fields.h"
-#include "test_files.h"
+#include "tests/programs/program_fields.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ TEST_F(ProgramFileReader, LayoutVariantsLoadLikeTheWrittenFile) {
         EXPECT_EQ(read(v.bytes), ProgramFileRead::loaded) << v.name;
         EXPECT_TRUE(sameTable(table, expected)) << v.name;
     }
-    EXPECT_EQ(lineTexts(expected[1]), (std::vector<std::string>{"07", "30", "07", "30", "0", "0", "1", "1", "0", "05", "i"}));
+    EXPECT_EQ(lineTexts(expected[1]),
+              (std::vector<std::string>{"07", "30", "07", "30", "0", "0", "1", "1", "0", "05", "i"}));
 }
 
 TEST_F(ProgramFileReader, HandEditedItemsStayAsWrittenAndTheMarkIsTakenOver) {
@@ -138,7 +139,8 @@ TEST_F(ProgramFileReader, AShortFileReplacesWhatItReaches) {
     ASSERT_EQ(read(fileOf("KavrenostTarvesz", lines)), ProgramFileRead::loaded);
     ProgramTable untouched = marked();
     for (int i = 0; i < 30; ++i) EXPECT_EQ(lineTexts(table[size_t(i)]), lineTexts(defaults()[size_t(i)])) << i;
-    EXPECT_EQ(lineTexts(table[30]), (std::vector<std::string>{"01", "02", "03", "33", "3", "3", "3", "3", "3", "33", "m"}));
+    EXPECT_EQ(lineTexts(table[30]),
+              (std::vector<std::string>{"01", "02", "03", "33", "3", "3", "3", "3", "3", "33", "m"}));
     EXPECT_EQ(numbers(table[30]), (std::vector<int>{1, 2, 3, 33, 3, 3, 3, 3, 3, 33}));
     for (int i = 31; i < programCount; ++i) EXPECT_EQ(lineTexts(table[size_t(i)]), lineTexts(untouched[size_t(i)]));
 }

@@ -1,4 +1,4 @@
-#include "program_row.h"
+#include "programs/program_row.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct Fields {
 // A program as a file or the unit leaves it: the texts given, numbers parsed from them.
 SwitchProgram program(const Fields& f) {
     SwitchProgram p;
-    const char* texts[] = {f.onHour, f.onMinute, f.offHour,     f.offMinute,  f.onDay,
+    const char* texts[] = {f.onHour, f.onMinute, f.offHour,    f.offMinute,   f.onDay,
                            f.offDay, f.relays,   f.repeatType, f.repeatCount, f.pulseSeconds};
     int i = 0;
     forEachValueField(p, [&](auto& field) { field.setText(texts[i++]); });
@@ -55,8 +55,11 @@ TEST(ProgramRow, PaintedRowsOfProgramsInEveryState) {
          "        11.  Vasárnap  7 :5    Csütörtök 23:59   ----   Relé 2    Heti 5-ször   "},
         {"always hides the count", program({"23", "00", "00", "00", "1", "4", "4", "3", "1", "01", 'n'}), 11,
          "        12.  Kedd      23:00   Péntek    00:00   ----   Relé  3   Mindig        "},
-        {"bytes of the code page", program({"\x81" "5", "x", "08", "\xE1", "0", "0", "1", "0", "0", "\x9B", 'i'}), 1,
-         "         2.  Hétfö     ü5:x    Hétfö     08:ß    ¢ mp   Relé1     Nincs         "},
+        {"bytes of the code page",
+         program({"\x81"
+                  "5",
+                  "x", "08", "\xE1", "0", "0", "1", "0", "0", "\x9B", 'i'}),
+         1, "         2.  Hétfö     ü5:x    Hétfö     08:ß    ¢ mp   Relé1     Nincs         "},
         {"values without a name", fromUnit(), 48,
          "        49.  ????????? **:**   ????????? **:99   **mp   ???????   ???? ??????   "},
     };
@@ -79,10 +82,9 @@ TEST(ProgramRow, NamesOutsideTheTablesStayInTheirColumns) {
 TEST(ProgramRow, PiecesComeInInsertionOrderWithTheTypeLast) {
     SwitchProgram pulse = program({"07", "30", "07", "30", "0", "0", "1", "2", "0", "05", 'i'});
     const std::vector<RowPiece> expected = {
-        {7, 11, "  1."},       {12, 23, " Hétfö    "}, {23, 25, "07"},         {25, 26, ":"},
-        {26, 29, "30"},        {30, 41, " Hétfö    "}, {41, 43, "07"},         {43, 44, ":"},
-        {44, 47, "30"},        {48, 49, " "},          {49, 51, "05"},         {51, 54, "mp"},
-        {55, 64, " Relé1  "},  {71, 77, "1-szer"},     {65, 71, " Heti"},
+        {7, 11, "  1."},        {12, 23, " Hétfö    "}, {23, 25, "07"},       {25, 26, ":"},      {26, 29, "30"},
+        {30, 41, " Hétfö    "}, {41, 43, "07"},         {43, 44, ":"},        {44, 47, "30"},     {48, 49, " "},
+        {49, 51, "05"},         {51, 54, "mp"},         {55, 64, " Relé1  "}, {71, 77, "1-szer"}, {65, 71, " Heti"},
     };
     EXPECT_EQ(programRowPieces(pulse, 0), expected);
     EXPECT_EQ(programRowPieces(program({"07", "30", "07", "30", "0", "0", "0", "2", "0", "05", 'i'}), 0),

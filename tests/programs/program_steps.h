@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "program_session.h"
-#include "scripted_host.h"
+#include "programs/program_session.h"
+#include "tests/support/scripted_host.h"
 
 inline const std::string editorTitle = "Aktuális program beállítás";
 inline const std::string pulseTitle = "Idözítés beállítás";

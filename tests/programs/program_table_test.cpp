@@ -1,9 +1,9 @@
-#include "program_table.h"
+#include "programs/program_table.h"
 
 #include <gtest/gtest.h>
 
-#include "program_row.h"
-#include "program_steps.h"
+#include "programs/program_row.h"
+#include "tests/programs/program_steps.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ std::string columns(const std::string& line, size_t from, size_t to) {
 // The table dialog is drawn centred, rows 3 to 20; its first row of programs is row 7.
 int firstProgramShown(const ShownDialog& shown) { return std::stoi(columns(shown.screen[7], 7, 11)); }
 
-uint16_t selectionGiven(const ShownDialog& shown) {
-    return uint16_t(shown.block[0] | shown.block[1] << 8);
-}
+uint16_t selectionGiven(const ShownDialog& shown) { return uint16_t(shown.block[0] | shown.block[1] << 8); }
 
 class ProgramTable : public testing::Test {
 protected:
@@ -95,13 +93,18 @@ TEST_F(ProgramTable, AfterTheEditorTheSamePageAndRowComeBackWithNewValues) {
     EXPECT_TRUE(isUsed(session.programs[29]));
     EXPECT_EQ(session.programs[23].relays.number, 1);
     // The page shown after each edit holds that program's current row.
-    EXPECT_EQ(columns(host->dialogs[4].screen[7 + 3], 7, 78), columns(paintRow(programRowPieces(session.programs[23], 23)), 7, 78));
-    EXPECT_EQ(columns(host->dialogs[8].screen[7 + 9], 7, 78), columns(paintRow(programRowPieces(session.programs[29], 29)), 7, 78));
+    EXPECT_EQ(columns(host->dialogs[4].screen[7 + 3], 7, 78),
+              columns(paintRow(programRowPieces(session.programs[23], 23)), 7, 78));
+    EXPECT_EQ(columns(host->dialogs[8].screen[7 + 9], 7, 78),
+              columns(paintRow(programRowPieces(session.programs[29], 29)), 7, 78));
 }
 
 TEST_F(ProgramTable, AConfirmedRowEditsTheProgramOfThatPageAndRow) {
     session.programs[47].onHour.setText("7");
-    run({{tableTitle, cmNo, selectRow(5)}, {tableTitle, cmOK, selectRow(7)}, {editorTitle, cmCancel}, {tableTitle, cmCancel}});
+    run({{tableTitle, cmNo, selectRow(5)},
+         {tableTitle, cmOK, selectRow(7)},
+         {editorTitle, cmCancel},
+         {tableTitle, cmCancel}});
     EXPECT_EQ(session.currentProgram, 47);
     EXPECT_EQ(std::string(session.editorData.onHour), "7");
     EXPECT_EQ(columns(host->dialogs[2].screen[3 + 2], 33, 56), std::string(" 48.Program") + std::string(12, ' '));

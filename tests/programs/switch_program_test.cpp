@@ -1,10 +1,10 @@
-#include "switch_program.h"
+#include "programs/switch_program.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "program_fields.h"
+#include "tests/programs/program_fields.h"
 
 namespace {
 
@@ -34,8 +34,6 @@ SwitchProgram withNumbers(const Values& v) {
     return p;
 }
 
-
-
 TEST(SwitchProgramDefaults, EveryProgramHasTheDefaultTextsNumbersAndMark) {
     ProgramTable table;
     table[17].relays.setText("5");
@@ -54,9 +52,9 @@ TEST(DecimalParse, ReadsLikeTheRuntimeParseIn16Bits) {
         std::string_view text;
         int16_t value;
     } cases[] = {
-        {"05", 5}, {"7", 7}, {"", 0}, {"x", 0}, {"3a", 3}, {"08", 8}, {" 12", 12}, {"\t\n\v\f\r9", 9},
-        {"+4", 4}, {"-1", -1}, {"- 1", 0}, {"+-1", 0}, {"--1", 0}, {"1 2", 1}, {"32767", 32767},
-        {"-32768", -32768}, {"65536", 0}, {"65537", 1}, {"40000", -25536}, {"*", 0}, {"**", 0},
+        {"05", 5},          {"7", 7},           {"", 0},      {"x", 0},     {"3a", 3},         {"08", 8},  {" 12", 12},
+        {"\t\n\v\f\r9", 9}, {"+4", 4},          {"-1", -1},   {"- 1", 0},   {"+-1", 0},        {"--1", 0}, {"1 2", 1},
+        {"32767", 32767},   {"-32768", -32768}, {"65536", 0}, {"65537", 1}, {"40000", -25536}, {"*", 0},   {"**", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(decimalParse(c.text), c.value) << '"' << c.text << '"';
 }
@@ -85,7 +83,7 @@ TEST(FormatRules, TwoDigitAndDecimalWithinTheFieldWidths) {
         int16_t value;
         std::string_view twoDigit, decimal;
     } cases[] = {
-        {0, "00", "0"}, {5, "05", "5"}, {9, "09", "9"}, {10, "10", "*"}, {23, "23", "*"},
+        {0, "00", "0"},  {5, "05", "5"},   {9, "09", "9"},   {10, "10", "*"}, {23, "23", "*"},
         {99, "99", "*"}, {100, "**", "*"}, {255, "**", "*"}, {-1, "**", "*"}, {-32768, "**", "*"},
     };
     for (const Case& c : cases) {
@@ -132,12 +130,9 @@ TEST(PulseRule, ComparesNumbersOfTimesDaysAndNeedsARelay) {
         Values v;
         char mark;
     } cases[] = {
-        {{8, 30, 8, 30, 2, 2, 1, 0, 0, 1}, 'i'},
-        {{8, 30, 8, 30, 2, 2, 0, 0, 0, 1}, 'n'},
-        {{8, 30, 8, 30, 2, 3, 1, 0, 0, 1}, 'n'},
-        {{8, 30, 8, 30, 7, 7, 6, 0, 0, 1}, 'i'},
-        {{8, 30, 8, 31, 2, 2, 1, 0, 0, 1}, 'n'},
-        {{8, 30, 9, 30, 2, 2, 1, 0, 0, 1}, 'n'},
+        {{8, 30, 8, 30, 2, 2, 1, 0, 0, 1}, 'i'},       {{8, 30, 8, 30, 2, 2, 0, 0, 0, 1}, 'n'},
+        {{8, 30, 8, 30, 2, 3, 1, 0, 0, 1}, 'n'},       {{8, 30, 8, 30, 7, 7, 6, 0, 0, 1}, 'i'},
+        {{8, 30, 8, 31, 2, 2, 1, 0, 0, 1}, 'n'},       {{8, 30, 9, 30, 2, 2, 1, 0, 0, 1}, 'n'},
         {{200, 30, 200, 30, 2, 2, 255, 3, 6, 0}, 'i'},
     };
     for (const Case& c : cases) {
@@ -145,8 +140,8 @@ TEST(PulseRule, ComparesNumbersOfTimesDaysAndNeedsARelay) {
         p.onHour.setText("xx");  // the texts do not take part
         p.pulseMark = c.mark == 'i' ? 'n' : 'i';
         applyPulseRule(p);
-        EXPECT_EQ(p.pulseMark, c.mark) << c.v.onHour << ':' << c.v.onMinute << " day " << c.v.onDay << '/'
-                                       << c.v.offDay << " relays " << c.v.relays;
+        EXPECT_EQ(p.pulseMark, c.mark) << c.v.onHour << ':' << c.v.onMinute << " day " << c.v.onDay << '/' << c.v.offDay
+                                       << " relays " << c.v.relays;
     }
 }
 
@@ -162,16 +157,16 @@ TEST(IsUsed, ReadsTheRelayNumberNotItsText) {
 
 TEST(DisplayNames, TextsAndWidthsInCharacters) {
     const std::vector<std::string_view> days(dayNames.begin(), dayNames.end());
-    EXPECT_EQ(days, (std::vector<std::string_view>{" Hétfö    ", " Kedd     ", " Szerda   ", " Csütörtök",
-                                                   " Péntek   ", " Szombat  ", " Vasárnap ", " Mindig   "}));
+    EXPECT_EQ(days, (std::vector<std::string_view>{" Hétfö    ", " Kedd     ", " Szerda   ", " Csütörtök", " Péntek   ",
+                                                   " Szombat  ", " Vasárnap ", " Mindig   "}));
     const std::vector<std::string_view> relays(relayNames.begin(), relayNames.end());
     EXPECT_EQ(relays, (std::vector<std::string_view>{" -------", " Relé1  ", " Relé 2 ", " Relé12 ", " Relé  3",
                                                      " Relé1 3", " Relé 23", " Relé123"}));
     const std::vector<std::string_view> types(repeatTypeNames.begin(), repeatTypeNames.end());
     EXPECT_EQ(types, (std::vector<std::string_view>{" Nincs      ", " Napi", " Heti", " Mindig     "}));
     const std::vector<std::string_view> counts(repeatCountNames.begin(), repeatCountNames.end());
-    EXPECT_EQ(counts, (std::vector<std::string_view>{"1-szer", "2-szer", "3-szor", "4-szer", "5-ször", "6-szor",
-                                                     "7-szer"}));
+    EXPECT_EQ(counts,
+              (std::vector<std::string_view>{"1-szer", "2-szer", "3-szor", "4-szer", "5-ször", "6-szor", "7-szer"}));
 
     for (std::string_view s : dayNames) EXPECT_EQ(characterCount(s), 10u) << s;
     for (std::string_view s : relayNames) EXPECT_EQ(characterCount(s), 8u) << s;

@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "release_support.h"
-#include "tmux_screen.h"
+#include "tests/release/release_support.h"
+#include "tests/support/tmux_screen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 fs::path installInto(const std::string& name) {
     fs::path prefix = freshWorkDir(name);
-    CommandResult r = runCommand("cmake --install " + shellQuote(ZEVLON7_BUILD_ROOT) + " --prefix " +
-                                 shellQuote(prefix.string()));
+    CommandResult r =
+        runCommand("cmake --install " + shellQuote(ZEVLON7_BUILD_ROOT) + " --prefix " + shellQuote(prefix.string()));
     EXPECT_EQ(r.status, 0) << r.output;
     return prefix;
 }

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "release_support.h"
-#include "tmux_screen.h"
+#include "tests/release/release_support.h"
+#include "tests/support/tmux_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -44,8 +44,9 @@ struct Package {
 
 Package buildPackage(const std::string& name) {
     Package p{freshWorkDir(name), {}};
-    CommandResult r = runCommand("cpack --config " + shellQuote(std::string(ZEVLON7_BUILD_ROOT) + "/CPackConfig.cmake") +
-                                 " -G DEB -B " + shellQuote(p.dir.string()));
+    CommandResult r =
+        runCommand("cpack --config " + shellQuote(std::string(ZEVLON7_BUILD_ROOT) + "/CPackConfig.cmake") +
+                   " -G DEB -B " + shellQuote(p.dir.string()));
     EXPECT_EQ(r.status, 0) << r.output;
     for (auto& e : fs::directory_iterator(p.dir))
         if (e.path().extension() == ".deb") p.deb = e.path();
@@ -73,8 +74,7 @@ TEST_F(DebianPackage, DependsOnTheLibrariesPackagesAndNamesItself) {
     for (const char* needed : {"libc6", "libgcc-s1", "libncursesw6", "libstdc++6", "libtinfo6"})
         EXPECT_TRUE(depends.count(needed)) << needed << " missing from: " << controlField(info.output, "Depends");
     // Every name is a real package: this machine has each of them, since the program runs here.
-    for (const std::string& d : depends)
-        EXPECT_EQ(runCommand("dpkg-query -W " + shellQuote(d)).status, 0) << d;
+    for (const std::string& d : depends) EXPECT_EQ(runCommand("dpkg-query -W " + shellQuote(d)).status, 0) << d;
     fs::remove_all(p.dir);
 }
 

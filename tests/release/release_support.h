@@ -33,9 +33,7 @@ inline CommandResult runCommand(const std::string& command) {
     return r;
 }
 
-inline bool haveProgram(const std::string& name) {
-    return runCommand("command -v " + shellQuote(name)).status == 0;
-}
+inline bool haveProgram(const std::string& name) { return runCommand("command -v " + shellQuote(name)).status == 0; }
 
 inline std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "release_support.h"
-#include "text.h"
-#include "tmux_screen.h"
+#include "tests/release/release_support.h"
+#include "tests/support/tmux_screen.h"
+#include "ui/text.h"
 
 namespace fs = std::filesystem;
 

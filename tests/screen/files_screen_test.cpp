@@ -1,7 +1,7 @@
 // Saving and loading program files as a user does it, with the bytes on disk checked.
 #include <gtest/gtest.h>
 
-#include "program_screen.h"
+#include "tests/screen/program_screen.h"
 
 namespace {
 const std::string defaultLine = "12 00 12 00 0 0 0 0 0 01 n\r\n";
@@ -57,7 +57,8 @@ TEST(FilesScreen, F3LoadsAFileAndOpensTheTable) {
     p.screen.keys("F3");
     typeFileNameAndWait(p, "File betöltés", "set.dat");
     ASSERT_TRUE(p.shows("Programtáblázat")) << p.screen.dump();
-    EXPECT_EQ(p.screen.lastScreen[7], "║  (•)   1.  Hétfö     07:30   Hétfö     07:30   05mp   Relé1     Napi 1-szer  ║");
+    EXPECT_EQ(p.screen.lastScreen[7],
+              "║  (•)   1.  Hétfö     07:30   Hétfö     07:30   05mp   Relé1     Napi 1-szer  ║");
     EXPECT_TRUE(hasRow(p.screen.lastScreen, 8, "Nem használt"));
     // Loading clears the modified flag: quitting asks nothing.
     p.screen.keys("Escape F10");

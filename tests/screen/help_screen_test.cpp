@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "program_screen.h"
+#include "tests/screen/program_screen.h"
 
 namespace {
 void copyHelp(const Program& p, const std::string& from) {

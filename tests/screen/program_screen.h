@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "test_files.h"
-#include "tmux_screen.h"
+#include "tests/support/test_files.h"
+#include "tests/support/tmux_screen.h"
 
 inline bool hasRow(const std::vector<std::string>& rows, int y, const std::string& text) {
     return rows[size_t(y)].find(text) != std::string::npos;

@@ -1,7 +1,7 @@
 // The program table, the editor and the pulse dialog as a user drives them.
 #include <gtest/gtest.h>
 
-#include "program_screen.h"
+#include "tests/screen/program_screen.h"
 
 namespace {
 // Screen rows 7 to 16 hold the ten programs of a page.
@@ -57,10 +57,10 @@ TEST(ProgramsScreen, AnEditShowsItsRowOnTheSamePageAndRow) {
     p.screen.literal("19");
     p.screen.keys("Tab");
     p.screen.literal("0");
-    p.screen.keys("Tab Down Down");         // on Wednesday
-    p.screen.keys("Tab Up");                // off every day
-    p.screen.keys("Tab Down");              // daily
-    p.screen.keys("Tab Down Down");         // three times
+    p.screen.keys("Tab Down Down");              // on Wednesday
+    p.screen.keys("Tab Up");                     // off every day
+    p.screen.keys("Tab Down");                   // daily
+    p.screen.keys("Tab Down Down");              // three times
     p.screen.keys("Tab Space Down Down Space");  // relays 1 and 3
     p.screen.keys("M-k");
     ASSERT_TRUE(tableOpen(p)) << p.screen.dump();

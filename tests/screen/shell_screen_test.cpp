@@ -1,8 +1,7 @@
 // The program as a user sees it: started in tmux, keys typed, the screen read back.
 #include <gtest/gtest.h>
 
-#include "program_screen.h"
-
+#include "tests/screen/program_screen.h"
 
 TEST(ShellScreen, StartScreenShowsMenusStatusShadeAndMakerMark) {
     Program p("start");
@@ -28,12 +27,17 @@ TEST(ShellScreen, EveryAltKeyAndF9OpenTheirMenus) {
     };
     const Case cases[] = {
         {"M-s", {"┌─────────────────┐", "│ Segítö       F1 │", "│ Készítö...      │", "└─────────────────┘"}, 0},
-        {"M-f", {"┌───────────────────────┐", "│ File mentés        F2 │", "│ File betöltés      F3 │",
-                 "└───────────────────────┘"}, 9},
-        {"M-p", {"┌─────────────────────────────┐", "│ Programok beállítása     F4 │",
-                 "└─────────────────────────────┘"}, 16},
-        {"M-m", {"┌─────────────────────────┐", "│ Dátum letöltése         │", "│ Programok letöltése     │",
-                 "│ Programok beolvasása    │", "└─────────────────────────┘"}, 28},
+        {"M-f",
+         {"┌───────────────────────┐", "│ File mentés        F2 │", "│ File betöltés      F3 │",
+          "└───────────────────────┘"},
+         9},
+        {"M-p",
+         {"┌─────────────────────────────┐", "│ Programok beállítása     F4 │", "└─────────────────────────────┘"},
+         16},
+        {"M-m",
+         {"┌─────────────────────────┐", "│ Dátum letöltése         │", "│ Programok letöltése     │",
+          "│ Programok beolvasása    │", "└─────────────────────────┘"},
+         28},
         {"M-o", {"┌─────────────────────────┐", "│ Soros port beállítása   │", "└─────────────────────────┘"}, 39},
         {"M-k", {"┌────────────────┐", "│ Kilépés    F10 │", "└────────────────┘"}, 52},
     };
@@ -53,8 +57,8 @@ TEST(ShellScreen, EveryAltKeyAndF9OpenTheirMenus) {
             std::string want;
             for (int x = 0; x < c.left; ++x) want += "▓";
             want += " " + c.box[i] + " ";
-            EXPECT_EQ(p.screen.lastScreen[1 + i].rfind(want, 0), 0u)
-                << c.key << " row " << 1 + i << "\n" << p.screen.dump();
+            EXPECT_EQ(p.screen.lastScreen[1 + i].rfind(want, 0), 0u) << c.key << " row " << 1 + i << "\n"
+                                                                     << p.screen.dump();
         }
         p.screen.keys("Escape");
         ASSERT_TRUE(p.screen.waitFor([&](auto& rows) { return !hasRow(rows, 1, "┌"); })) << p.screen.dump();
@@ -72,13 +76,11 @@ TEST(ShellScreen, RightClickDoesNothingWhereLeftClickOpensAMenu) {
     int lastButton = 0;
     // A press of button 0 (left) or 2 (right), or with 3 the release of the last one pressed.
     auto press = [&](int button, int x, int y) {
-        if (button == 3)
-            p.screen.literal(p.screen.mouseReport(lastButton, x, y, true));
-        else
-            p.screen.literal(p.screen.mouseReport(lastButton = button, x, y, false));
+        if (button == 3) p.screen.literal(p.screen.mouseReport(lastButton, x, y, true));
+        else p.screen.literal(p.screen.mouseReport(lastButton = button, x, y, false));
     };
-    press(2, 3, 0);  // right button on "Segítö"
-    press(3, 3, 0);  // release
+    press(2, 3, 0);   // right button on "Segítö"
+    press(3, 3, 0);   // release
     press(0, 70, 0);  // a left press on the bar beyond the titles opens nothing
     press(3, 70, 0);
     EXPECT_FALSE(p.screen.waitFor([&](auto& rows) { return hasRow(rows, 1, "┌"); }, std::chrono::milliseconds(400)));

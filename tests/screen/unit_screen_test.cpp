@@ -1,8 +1,8 @@
 // The three unit commands against the simulated unit, its faults, and the choice of port.
 #include <gtest/gtest.h>
 
-#include "program_screen.h"
-#include "unit_process.h"
+#include "tests/device/unit_process.h"
+#include "tests/screen/program_screen.h"
 
 namespace {
 // The unit on a device path of the test's, answering at once.
@@ -99,13 +99,14 @@ TEST_P(UnitFault, GivesItsMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UnitFault,
-                         testing::Values(FaultCase{{"--silent", "first"}, 0, "Dátum letöltése", "Kommunikációs hiba !"},
-                                         FaultCase{{"--silent", "final"}, 0, "Dátum letöltése", "Sikertelen letöltés !"},
-                                         FaultCase{{"--wrong", "middle"}, 1, "Programok letöltése", "Kommunikációs hiba !"},
-                                         FaultCase{{"--silent", "final"}, 1, "Programok letöltése", "Sikertelen letöltés !"},
-                                         FaultCase{{"--wrong", "final"}, 1, "Programok letöltése", ""},
-                                         FaultCase{{"--wrong", "first"}, 2, "Programok beolvasása", "Kommunikációs hiba !"}));
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnitFault,
+    testing::Values(FaultCase{{"--silent", "first"}, 0, "Dátum letöltése", "Kommunikációs hiba !"},
+                    FaultCase{{"--silent", "final"}, 0, "Dátum letöltése", "Sikertelen letöltés !"},
+                    FaultCase{{"--wrong", "middle"}, 1, "Programok letöltése", "Kommunikációs hiba !"},
+                    FaultCase{{"--silent", "final"}, 1, "Programok letöltése", "Sikertelen letöltés !"},
+                    FaultCase{{"--wrong", "final"}, 1, "Programok letöltése", ""},
+                    FaultCase{{"--wrong", "first"}, 2, "Programok beolvasása", "Kommunikációs hiba !"}));
 
 TEST(UnitScreen, AReadThatBreaksOffLeavesEveryProgramAsItWas) {
     Rig r("unit-break", {"--stop-after", "300"});
@@ -120,8 +121,7 @@ TEST(UnitScreen, AReadThatBreaksOffLeavesEveryProgramAsItWas) {
     r.p.screen.keys("Escape");
     ASSERT_TRUE(r.p.gone("Programtáblázat"));
     unitCommand(r.p, 2, "Programok beolvasása");
-    ASSERT_TRUE(r.p.screen.waitForText("Kommunikációs hiba !", std::chrono::milliseconds(9000)))
-        << r.p.screen.dump();
+    ASSERT_TRUE(r.p.screen.waitForText("Kommunikációs hiba !", std::chrono::milliseconds(9000))) << r.p.screen.dump();
     r.p.screen.keys("Enter");
     ASSERT_TRUE(r.p.gone("Kommunikációs hiba !"));
     EXPECT_FALSE(onScreen(r.p.screen.lastScreen, "Programtáblázat"));

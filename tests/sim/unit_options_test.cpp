@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "unit_options.h"
+#include "sim/unit_options.h"
 
 namespace {
 
@@ -46,9 +46,10 @@ TEST(UnitOptions, DefaultsBehaveLikeAGoodUnit) {
 
 TEST(UnitOptions, BadValuesAreRefused) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--silent", "last"}, {"--wrong"},         {"--wrong-byte", "100"}, {"--wrong-byte", "zz"},
-        {"--late", "-1"},     {"--late", "5s"},    {"--stop-after", ""},    {"--state", ""},
-        {"--link", ""},       {"--pacing"},        {"extra"}};
+        {"--silent", "last"},   {"--wrong"},      {"--wrong-byte", "100"},
+        {"--wrong-byte", "zz"}, {"--late", "-1"}, {"--late", "5s"},
+        {"--stop-after", ""},   {"--state", ""},  {"--link", ""},
+        {"--pacing"},           {"extra"}};
     for (const auto& args : bad) {
         UnitOptions o;
         std::string error;

@@ -1,13 +1,13 @@
 // The simulated unit as a program: its command line, its link, and a unit that is not yet listening.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
-#include "serial_line.h"
-#include "test_files.h"
-#include "unit_process.h"
-#include "unit_protocol.h"
+#include "device/serial_line.h"
+#include "device/unit_protocol.h"
+#include "tests/device/unit_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

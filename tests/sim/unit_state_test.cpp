@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "test_files.h"
-#include "unit_state.h"
+#include "sim/unit_state.h"
+#include "tests/support/test_files.h"
 
 TEST(UnitState, WhatIsSavedLoadsBack) {
     TempDir dir;
@@ -43,10 +43,10 @@ TEST(UnitState, ADamagedFileIsReportedAndNotHalfTaken) {
     std::string notHex = text;
     notHex.replace(notHex.find("05"), 2, "5G");
     const std::vector<std::string> damaged = {
-        text.substr(0, text.size() / 2),                                  // cut short
-        notHex,                                                           // not hex
+        text.substr(0, text.size() / 2),                                 // cut short
+        notHex,                                                          // not hex
         "clock 01 01 00 00 00 00\n" + text.substr(text.find('\n') + 1),  // a byte too many
-        text + "program 00 00 00 00 00 00 00 00 00 00\n",                 // a program too many
+        text + "program 00 00 00 00 00 00 00 00 00 00\n",                // a program too many
     };
     for (const std::string& d : damaged) {
         std::ofstream(file) << d;

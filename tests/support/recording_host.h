@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_host.h"
-#include "tv.h"
+#include "conventions/dialog_host.h"
+#include "ui/tv.h"
 
 struct ShownMessage {
     std::string text;
@@ -40,7 +40,9 @@ public:
         viewResults.pop_front();
         return result;
     }
-    void messageBox(std::string_view text, uint16_t options) override { messages.push_back({std::string(text), options}); }
+    void messageBox(std::string_view text, uint16_t options) override {
+        messages.push_back({std::string(text), options});
+    }
 
     std::deque<uint16_t> dialogResults;
     std::vector<std::string> dialogTitles;

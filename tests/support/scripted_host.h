@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_host.h"
-#include "recording_host.h"
-#include "render.h"
-#include "tv.h"
+#include "conventions/dialog_host.h"
+#include "tests/support/recording_host.h"
+#include "ui/render.h"
+#include "ui/tv.h"
 
 struct Step {
     std::string title;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tv.h"
+#include "ui/tv.h"
 
 class ScriptedTerminal : public TTerminal {
 public:

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "recording_host.h"
-#include "scripted_terminal.h"
-#include "timer_app.h"
+#include "app/timer_app.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/scripted_terminal.h"
 
 inline AppState& withTemporaryConfig(AppState& state) {
     static int n = 0;
-    state.ports.configPath = testing::TempDir() + "zevlon7-test-" + std::to_string(getpid()) + "-" +
-                             std::to_string(n++) + ".cfg";
+    state.ports.configPath =
+        testing::TempDir() + "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(n++) + ".cfg";
     return state;
 }
 

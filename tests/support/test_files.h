@@ -16,10 +16,8 @@ class TempDir {
 public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zv-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-        else
-            ADD_FAILURE() << "no temporary directory " << pattern;
+        if (mkdtemp(pattern.data())) path_ = pattern;
+        else ADD_FAILURE() << "no temporary directory " << pattern;
     }
     ~TempDir() {
         if (path_.empty()) return;

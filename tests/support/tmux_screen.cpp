@@ -1,4 +1,4 @@
-#include "tmux_screen.h"
+#include "tests/support/tmux_screen.h"
 
 #include <unistd.h>
 
@@ -13,10 +13,8 @@ namespace {
 std::string quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
+        if (c == '\'') out += "'\\''";
+        else out += c;
     }
     return out + "'";
 }
@@ -39,8 +37,7 @@ std::string buildDir() {
 }
 
 std::string freshWorkDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zevlon7-" + name + "-" + std::to_string(getpid()));
+    auto dir = std::filesystem::temp_directory_path() / ("zevlon7-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -59,8 +56,8 @@ TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
     statusFile = (std::filesystem::temp_directory_path() / (socket + ".status")).string();
     std::filesystem::remove(statusFile);
     // tmux sets TERM in the pane itself, so the program's own is given on its command line.
-    std::string wrapped = "env TERM=" + quote(all["TERM"]) + " " + command + "; echo $? > " + quote(statusFile) +
-                          "; exec sleep 3600";
+    std::string wrapped =
+        "env TERM=" + quote(all["TERM"]) + " " + command + "; echo $? > " + quote(statusFile) + "; exec sleep 3600";
     tmux("new-session -d -x 80 -y 25 -c " + quote(workDir) + envArgs + " " + quote(wrapped));
 }
 
@@ -88,10 +85,10 @@ std::string terminfoString(const std::string& term, const std::string& capabilit
 // The bytes the terminal sends for a key name, from its terminfo entry; a name that is no key is typed as it is.
 std::string TmuxScreen::keyBytes(const std::string& name) const {
     static const std::map<std::string, std::string> capabilities = {
-        {"F1", "kf1"}, {"F2", "kf2"}, {"F3", "kf3"}, {"F4", "kf4"}, {"F5", "kf5"}, {"F6", "kf6"},
-        {"F7", "kf7"}, {"F8", "kf8"}, {"F9", "kf9"}, {"F10", "kf10"}, {"Up", "kcuu1"}, {"Down", "kcud1"},
-        {"Left", "kcub1"}, {"Right", "kcuf1"}, {"Home", "khome"}, {"End", "kend"}, {"PPage", "kpp"},
-        {"NPage", "knp"}, {"BTab", "kcbt"}, {"BSpace", "kbs"}, {"DC", "kdch1"}, {"IC", "kich1"}};
+        {"F1", "kf1"},     {"F2", "kf2"},      {"F3", "kf3"},     {"F4", "kf4"},   {"F5", "kf5"},    {"F6", "kf6"},
+        {"F7", "kf7"},     {"F8", "kf8"},      {"F9", "kf9"},     {"F10", "kf10"}, {"Up", "kcuu1"},  {"Down", "kcud1"},
+        {"Left", "kcub1"}, {"Right", "kcuf1"}, {"Home", "khome"}, {"End", "kend"}, {"PPage", "kpp"}, {"NPage", "knp"},
+        {"BTab", "kcbt"},  {"BSpace", "kbs"},  {"DC", "kdch1"},   {"IC", "kich1"}};
     static const std::map<std::string, std::string> plain = {
         {"Enter", "\r"}, {"Escape", "\033"}, {"Tab", "\t"}, {"Space", " "}};
     if (auto c = capabilities.find(name); c != capabilities.end()) return terminfoString(term, c->second);
@@ -116,7 +113,8 @@ std::string TmuxScreen::mouseReport(int button, int x, int y, bool release) cons
     if (form == "\033[<")
         return "\033[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" + std::to_string(y + 1) +
                (release ? "m" : "M");
-    if (form == "\033[M") return std::string("\033[M") + char(32 + (release ? 3 : button)) + char(33 + x) + char(33 + y);
+    if (form == "\033[M")
+        return std::string("\033[M") + char(32 + (release ? 3 : button)) + char(33 + x) + char(33 + y);
     return {};
 }
 

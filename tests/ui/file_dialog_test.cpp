@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "button.h"
-#include "file_dialog.h"
-#include "history.h"
-#include "program.h"
-#include "render.h"
-#include "scroll_bar.h"
-#include "scripted_terminal.h"
-#include "test_files.h"
-#include "text.h"
+#include "tests/support/scripted_terminal.h"
+#include "tests/support/test_files.h"
+#include "ui/button.h"
+#include "ui/file_dialog.h"
+#include "ui/history.h"
+#include "ui/program.h"
+#include "ui/render.h"
+#include "ui/scroll_bar.h"
+#include "ui/text.h"
 
 namespace fs = std::filesystem;
 
@@ -151,8 +151,8 @@ TEST_F(FileDialogTest, DirectoryListOrder) {
     ASSERT_EQ(mkfifo((root / "pipe.dat").c_str(), 0600), 0);
     std::vector<std::string> names;
     for (const TSearchRec& r : readDirectory(dir, "*.dat")) names.push_back(r.name + (r.directory ? "\\" : ""));
-    EXPECT_EQ(names, (std::vector<std::string>{"Z.dat", "a b.dat", "a.dat", "b.dat", "link\\", "sub1\\",
-                                               "sub2\\", "..\\"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Z.dat", "a b.dat", "a.dat", "b.dat", "link\\", "sub1\\", "sub2\\", "..\\"}));
 
     std::vector<TSearchRec> atRoot = readDirectory("/", "*.nothing-has-this");
     for (const TSearchRec& r : atRoot) EXPECT_NE(r.name, "..");
@@ -328,7 +328,7 @@ TEST(ScrollBar, LooksAndKeys) {
     struct Step {
         ushort key;
         int value;
-    } steps[] = {{kbRight, 13}, {kbCtrlRight, 29}, {kbRight, 30}, {kbRight, 30}, {kbHome, 0},
+    } steps[] = {{kbRight, 13}, {kbCtrlRight, 29}, {kbRight, 30},    {kbRight, 30}, {kbHome, 0},
                  {kbLeft, 0},   {kbEnd, 30},       {kbCtrlLeft, 14}, {kbUp, 14}};
     for (const Step& s : steps) {
         TEvent e = ScriptedTerminal::key(s.key);
@@ -346,10 +346,10 @@ TEST(ScrollBar, LooksAndKeys) {
 TEST_F(FileDialogTest, TypedNames) {
     struct Case {
         const char* typed;
-        bool ends;              // OK ends the dialog
-        std::string result;     // getFileName once accepted, or the dialog's directory otherwise
-        std::string wildcard;   // the filter afterwards
-        std::string invalid;    // the path an error box names, empty when none is shown
+        bool ends;             // OK ends the dialog
+        std::string result;    // getFileName once accepted, or the dialog's directory otherwise
+        std::string wildcard;  // the filter afterwards
+        std::string invalid;   // the path an error box names, empty when none is shown
     };
     fs::create_directory(root / "newdir");
     std::string parent = root.parent_path().string();

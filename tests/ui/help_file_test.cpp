@@ -8,38 +8,28 @@
 #include <sstream>
 #include <string>
 
-#include "help_file.h"
-#include "test_files.h"
+#include "tests/support/test_files.h"
+#include "ui/help_file.h"
 
 namespace {
 
 const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
-THelpFile fromBytes(const std::string& bytes)
-{
-    return THelpFile(std::make_unique<std::istringstream>(bytes));
+THelpFile fromBytes(const std::string& bytes) { return THelpFile(std::make_unique<std::istringstream>(bytes)); }
+
+void putInt32(std::string& file, size_t at, int32_t v) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * k));
 }
 
-void putInt32(std::string& file, size_t at, int32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        file[at + k] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * k));
-}
-
-bool sameText(const THelpTopic& a, const THelpTopic& b)
-{
-    if (a.paragraphs().size() != b.paragraphs().size())
-        return false;
+bool sameText(const THelpTopic& a, const THelpTopic& b) {
+    if (a.paragraphs().size() != b.paragraphs().size()) return false;
     for (size_t k = 0; k < a.paragraphs().size(); ++k)
         if (a.paragraphs()[k].text != b.paragraphs()[k].text || a.paragraphs()[k].wrap != b.paragraphs()[k].wrap)
             return false;
     return true;
 }
 
-bool isMissing(const THelpTopic& topic)
-{
-    return sameText(topic, *THelpTopic::missing());
-}
+bool isMissing(const THelpTopic& topic) { return sameText(topic, *THelpTopic::missing()); }
 
 // rich.utf8.hlp: topic 0 at 12, its paragraph count at 25, its first
 // paragraph size at 29, its reference count at 0x246 and first target at
@@ -47,10 +37,9 @@ bool isMissing(const THelpTopic& topic)
 constexpr size_t richIndex = 0x3CC;
 constexpr size_t richSlots = richIndex + 15;
 
-} // namespace
+}  // namespace
 
-TEST(HelpFile, ReadsBothFieldWidthsAndEncodings)
-{
+TEST(HelpFile, ReadsBothFieldWidthsAndEncodings) {
     for (const char* name : {"minimal.utf8.hlp", "minimal.cp437.hlp", "rich.utf8.hlp", "demo16.hlp"}) {
         THelpFile help(std::make_unique<std::ifstream>(fixtures + name, std::ios::binary));
         EXPECT_TRUE(help.opened()) << name;
@@ -62,12 +51,10 @@ TEST(HelpFile, ReadsBothFieldWidthsAndEncodings)
     auto a = utf8.getTopic(0), b = cp437.getTopic(0);
     a->setWidth(46), b->setWidth(46);
     ASSERT_EQ(a->numLines(), b->numLines());
-    for (int i = 0; i < a->numLines(); ++i)
-        EXPECT_EQ(a->getLine(i), b->getLine(i)) << i;
+    for (int i = 0; i < a->numLines(); ++i) EXPECT_EQ(a->getLine(i), b->getLine(i)) << i;
 }
 
-TEST(HelpFile, SixteenBitDemoFileHasAllItsTopics)
-{
+TEST(HelpFile, SixteenBitDemoFileHasAllItsTopics) {
     THelpFile help(std::make_unique<std::ifstream>(fixtures + "demo16.hlp", std::ios::binary));
     ASSERT_TRUE(help.valid());
     EXPECT_EQ(help.indexSize(), 40);
@@ -91,8 +78,7 @@ TEST(HelpFile, SixteenBitDemoFileHasAllItsTopics)
     EXPECT_EQ(topics, 39);
 }
 
-TEST(HelpFile, LookupOutsideTheIndexIsTheMissingTopic)
-{
+TEST(HelpFile, LookupOutsideTheIndexIsTheMissingTopic) {
     THelpFile help(std::make_unique<std::ifstream>(fixtures + "rich.utf8.hlp", std::ios::binary));
     for (int context : {-1, -100, 3, 9, 10, 100000}) {
         EXPECT_FALSE(help.readTopic(context)) << context;
@@ -100,8 +86,7 @@ TEST(HelpFile, LookupOutsideTheIndexIsTheMissingTopic)
     }
 }
 
-TEST(HelpFile, StreamThatDidNotOpenAndForeignFiles)
-{
+TEST(HelpFile, StreamThatDidNotOpenAndForeignFiles) {
     THelpFile absent(std::make_unique<std::ifstream>(fixtures + "no-such-file.hlp", std::ios::binary));
     EXPECT_FALSE(absent.opened());
     EXPECT_TRUE(isMissing(*absent.getTopic(0)));
@@ -115,8 +100,7 @@ TEST(HelpFile, StreamThatDidNotOpenAndForeignFiles)
     }
 }
 
-TEST(HelpFile, DamagedTopicsAndIndexEndInTheMissingTopic)
-{
+TEST(HelpFile, DamagedTopicsAndIndexEndInTheMissingTopic) {
     const std::string rich = readFile(fixtures + "rich.utf8.hlp");
     struct Case {
         const char* name;
@@ -169,8 +153,7 @@ TEST(HelpFile, DamagedTopicsAndIndexEndInTheMissingTopic)
     EXPECT_TRUE(help.readTopic(2));
 }
 
-TEST(HelpFile, NegativeReferenceTargetLeadsToTheMissingTopic)
-{
+TEST(HelpFile, NegativeReferenceTargetLeadsToTheMissingTopic) {
     std::string rich = readFile(fixtures + "rich.utf8.hlp");
     putInt32(rich, 0x24A, -1);
     THelpFile help = fromBytes(rich);
@@ -180,8 +163,7 @@ TEST(HelpFile, NegativeReferenceTargetLeadsToTheMissingTopic)
     EXPECT_TRUE(isMissing(*help.getTopic(topic->crossRef(0).target)));
 }
 
-TEST(HelpFile, ReferenceAtTheLowestOffsetHasNoSpot)
-{
+TEST(HelpFile, ReferenceAtTheLowestOffsetHasNoSpot) {
     std::string rich = readFile(fixtures + "rich.utf8.hlp");
     putInt32(rich, 0x24E, INT32_MIN);
     THelpFile help = fromBytes(rich);
@@ -193,8 +175,7 @@ TEST(HelpFile, ReferenceAtTheLowestOffsetHasNoSpot)
     EXPECT_TRUE(topic->refSpot(1));
 }
 
-TEST(HelpFile, TruncatedAtEveryByteGivesTheTopicOrTheMissingText)
-{
+TEST(HelpFile, TruncatedAtEveryByteGivesTheTopicOrTheMissingText) {
     for (const char* name : {"rich.utf8.hlp", "demo16.hlp", "minimal.cp437.hlp"}) {
         const std::string whole = readFile(fixtures + name);
         THelpFile full = fromBytes(whole);
@@ -213,8 +194,7 @@ TEST(HelpFile, TruncatedAtEveryByteGivesTheTopicOrTheMissingText)
     }
 }
 
-TEST(HelpFile, EveryByteOverwrittenNeverBreaksTheReader)
-{
+TEST(HelpFile, EveryByteOverwrittenNeverBreaksTheReader) {
     const std::string rich = readFile(fixtures + "rich.utf8.hlp");
     for (size_t at = 0; at < rich.size(); ++at) {
         for (char byte : {'\x00', '\xFF', '\x7F'}) {
@@ -225,8 +205,7 @@ TEST(HelpFile, EveryByteOverwrittenNeverBreaksTheReader)
                 auto topic = help.getTopic(context);
                 ASSERT_TRUE(topic);
                 topic->setWidth(46);
-                for (int r = 0; r < topic->numRefs(); ++r)
-                    topic->refSpot(r);
+                for (int r = 0; r < topic->numRefs(); ++r) topic->refSpot(r);
             }
         }
     }

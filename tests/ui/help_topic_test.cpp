@@ -7,40 +7,34 @@
 #include <string>
 #include <vector>
 
-#include "help_file.h"
-#include "help_topic.h"
-#include "test_files.h"
+#include "tests/support/test_files.h"
+#include "ui/help_file.h"
+#include "ui/help_topic.h"
 
 namespace {
 
 const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
-std::vector<std::string> lines(THelpTopic& topic, int width)
-{
+std::vector<std::string> lines(THelpTopic& topic, int width) {
     topic.setWidth(width);
     std::vector<std::string> out;
-    for (int i = 0; i < topic.numLines(); ++i)
-        out.push_back(topic.getLine(i));
+    for (int i = 0; i < topic.numLines(); ++i) out.push_back(topic.getLine(i));
     return out;
 }
 
-std::string text(THelpTopic& topic, int width)
-{
+std::string text(THelpTopic& topic, int width) {
     std::string out;
-    for (const std::string& line : lines(topic, width))
-        out += line + "\n";
+    for (const std::string& line : lines(topic, width)) out += line + "\n";
     return out;
 }
 
-THelpTopic topicOf(std::vector<HelpParagraph> paragraphs, std::vector<HelpCrossRef> refs = {})
-{
+THelpTopic topicOf(std::vector<HelpParagraph> paragraphs, std::vector<HelpCrossRef> refs = {}) {
     return THelpTopic(std::move(paragraphs), std::move(refs));
 }
 
-} // namespace
+}  // namespace
 
-TEST(HelpTopic, ContextZeroOfEachFixtureReadsAsInTheHelpWindow)
-{
+TEST(HelpTopic, ContextZeroOfEachFixtureReadsAsInTheHelpWindow) {
     const std::pair<const char*, const char*> cases[] = {
         {"minimal.utf8.hlp", "minimal.utf8.context0.txt"},
         {"minimal.cp437.hlp", "minimal.utf8.context0.txt"},
@@ -55,8 +49,7 @@ TEST(HelpTopic, ContextZeroOfEachFixtureReadsAsInTheHelpWindow)
     }
 }
 
-TEST(HelpTopic, WrapsAtBlanksCutsLongWordsAndKeepsVerbatimLines)
-{
+TEST(HelpTopic, WrapsAtBlanksCutsLongWordsAndKeepsVerbatimLines) {
     struct Case {
         const char* name;
         HelpParagraph paragraph;
@@ -70,12 +63,24 @@ TEST(HelpTopic, WrapsAtBlanksCutsLongWordsAndKeepsVerbatimLines)
         {"a word wider than the width", {"abcdefghijkl xy ", true}, 5, {"abcde", "fghij", "kl xy"}},
         {"double blanks at a break", {"aaaaa  bbbb ", true}, 5, {"aaaaa", " bbbb"}},
         {"leading line breaks", {"\n\nab cd ", true}, 3, {"", "", "ab", "cd"}},
-        {"verbatim lines are never wrapped", {" long verbatim line\n short\n", false}, 5,
+        {"verbatim lines are never wrapped",
+         {" long verbatim line\n short\n", false},
+         5,
          {" long verbatim line", " short"}},
-        {"non-breaking blanks hold a reference together", {"ab c\xFF" "d ef ", true}, 5, {"ab", "c d", "ef"}},
-        {"accented letters count as one column", {"\xC3\xA1\xC3\xA9\xC3\xAD \xC3\xB3 ", true}, 5,
+        {"non-breaking blanks hold a reference together",
+         {"ab c\xFF"
+          "d ef ",
+          true},
+         5,
+         {"ab", "c d", "ef"}},
+        {"accented letters count as one column",
+         {"\xC3\xA1\xC3\xA9\xC3\xAD \xC3\xB3 ", true},
+         5,
          {"\xC3\xA1\xC3\xA9\xC3\xAD \xC3\xB3"}},
-        {"code page 437 bytes", {"\xA0\xA1\xA2 \xA3\xFF\x81 ", true}, 5, {"\xC3\xA1\xC3\xAD\xC3\xB3", "\xC3\xBA \xC3\xBC"}},
+        {"code page 437 bytes",
+         {"\xA0\xA1\xA2 \xA3\xFF\x81 ", true},
+         5,
+         {"\xC3\xA1\xC3\xAD\xC3\xB3", "\xC3\xBA \xC3\xBC"}},
     };
     for (const Case& c : cases) {
         THelpTopic topic = topicOf({c.paragraph});
@@ -83,8 +88,7 @@ TEST(HelpTopic, WrapsAtBlanksCutsLongWordsAndKeepsVerbatimLines)
     }
 }
 
-TEST(HelpTopic, ParagraphsFollowEachOtherAndRewrapOnNewWidth)
-{
+TEST(HelpTopic, ParagraphsFollowEachOtherAndRewrapOnNewWidth) {
     THelpTopic topic = topicOf({{" Title\n", false}, {"\none two three four ", true}});
     EXPECT_EQ(lines(topic, 9), (std::vector<std::string>{" Title", "", "one two", "three", "four"}));
     EXPECT_EQ(lines(topic, 30), (std::vector<std::string>{" Title", "", "one two three four"}));
@@ -93,8 +97,7 @@ TEST(HelpTopic, ParagraphsFollowEachOtherAndRewrapOnNewWidth)
     EXPECT_EQ(topic.getLine(3), "");
 }
 
-TEST(HelpTopic, CrossReferencesLandOnTheirLinesInCharacters)
-{
+TEST(HelpTopic, CrossReferencesLandOnTheirLinesInCharacters) {
     THelpFile help(std::make_unique<std::ifstream>(fixtures + "rich.utf8.hlp", std::ios::binary));
     std::unique_ptr<THelpTopic> topic = help.readTopic(0);
     ASSERT_TRUE(topic);
@@ -125,22 +128,19 @@ TEST(HelpTopic, CrossReferencesLandOnTheirLinesInCharacters)
     EXPECT_NE(line.find("Vissza a tartalomhoz"), std::string::npos);
 }
 
-TEST(HelpTopic, ReferencesOutsideTheTextHaveNoSpot)
-{
-    THelpTopic topic = topicOf({{"\nabc def ", true}},
-                               {{1, 1, 1}, {1, 0, 3}, {1, 99, 2}, {1, -5, 2}, {1, 6, 9}});
+TEST(HelpTopic, ReferencesOutsideTheTextHaveNoSpot) {
+    THelpTopic topic = topicOf({{"\nabc def ", true}}, {{1, 1, 1}, {1, 0, 3}, {1, 99, 2}, {1, -5, 2}, {1, 6, 9}});
     topic.setWidth(46);
-    EXPECT_FALSE(topic.refSpot(0)); // on the leading line break
+    EXPECT_FALSE(topic.refSpot(0));  // on the leading line break
     EXPECT_FALSE(topic.refSpot(1));
     EXPECT_FALSE(topic.refSpot(2));
     EXPECT_FALSE(topic.refSpot(3));
-    ASSERT_TRUE(topic.refSpot(4)); // clipped to its line
+    ASSERT_TRUE(topic.refSpot(4));  // clipped to its line
     EXPECT_EQ(topic.refSpot(4)->column, 4);
     EXPECT_EQ(topic.refSpot(4)->length, 4);
 }
 
-TEST(HelpTopic, MissingTopicText)
-{
+TEST(HelpTopic, MissingTopicText) {
     std::unique_ptr<THelpTopic> topic = THelpTopic::missing();
     EXPECT_EQ(lines(*topic, 46), (std::vector<std::string>{"", " No help available in this context."}));
     EXPECT_EQ(topic->numRefs(), 0);

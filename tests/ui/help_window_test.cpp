@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "help_window.h"
-#include "program.h"
-#include "render.h"
-#include "text.h"
+#include "ui/help_window.h"
+#include "ui/program.h"
+#include "ui/render.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ TEST(HelpWindow, DrawsTheTopicInTheCentredFramedWindow) {
     EXPECT_EQ(f.window->size.y, 18);
     const TScreenBuffer screen = f.draw();
 
-    const std::u32string top =
-        U"╔═[■]" + repeat(U'═', 17) + U" Help " + repeat(U'═', 17) + U"[↑]═╗";
+    const std::u32string top = U"╔═[■]" + repeat(U'═', 17) + U" Help " + repeat(U'═', 17) + U"[↑]═╗";
     EXPECT_EQ(windowRow(screen, 0), toUtf8(top));
 
     std::ifstream expected(fixtures + "rich.utf8.context0.txt");
@@ -117,16 +116,16 @@ TEST(HelpWindow, DrawsTheTopicInTheCentredFramedWindow) {
     // The long verbatim line can be scrolled to sideways.
     EXPECT_EQ(windowRow(screen, 17), toUtf8(U"└─◄■" + repeat(U'▒', 43) + U"►─┘"));
 
-    EXPECT_EQ(screen.at(15, 3).attr, 0x3F);      // active frame
-    EXPECT_EQ(screen.at(18, 3).attr, 0x3A);      // close icon
-    EXPECT_EQ(screen.at(16, 4).attr, 0x3F);      // blank column beside the text
-    EXPECT_EQ(screen.at(17, 4).attr, 0x30);      // text
-    EXPECT_EQ(screen.at(64, 5).attr, 0x13);      // vertical bar
-    EXPECT_EQ(screen.at(30, 20).attr, 0x13);     // horizontal bar
-    EXPECT_EQ(f.attrAtText(17, 3), 0x1E);        // "Beállítások", selected
+    EXPECT_EQ(screen.at(15, 3).attr, 0x3F);   // active frame
+    EXPECT_EQ(screen.at(18, 3).attr, 0x3A);   // close icon
+    EXPECT_EQ(screen.at(16, 4).attr, 0x3F);   // blank column beside the text
+    EXPECT_EQ(screen.at(17, 4).attr, 0x30);   // text
+    EXPECT_EQ(screen.at(64, 5).attr, 0x13);   // vertical bar
+    EXPECT_EQ(screen.at(30, 20).attr, 0x13);  // horizontal bar
+    EXPECT_EQ(f.attrAtText(17, 3), 0x1E);     // "Beállítások", selected
     EXPECT_EQ(f.attrAtText(27, 3), 0x1E);
     EXPECT_EQ(f.attrAtText(28, 3), 0x30);
-    EXPECT_EQ(f.attrAtText(34, 3), 0x3E);        // "Névjegy"
+    EXPECT_EQ(f.attrAtText(34, 3), 0x3E);  // "Névjegy"
 }
 
 TEST(HelpWindow, TabSelectsReferencesAndEnterFollowsThem) {

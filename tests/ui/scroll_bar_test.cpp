@@ -3,10 +3,10 @@
 #include <deque>
 #include <vector>
 
-#include "group.h"
-#include "render.h"
-#include "scroll_bar.h"
-#include "text.h"
+#include "ui/group.h"
+#include "ui/render.h"
+#include "ui/scroll_bar.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -109,10 +109,9 @@ TEST(ScrollBar, KeysOfItsOwnDirection) {
     v->setParams(10, 0, 100, 7, 1);
     h->setParams(10, 0, 100, 7, 1);
     const std::tuple<TScrollBar*, ushort, int> cases[] = {
-        {v, kbDown, 11}, {v, kbUp, 9}, {v, kbPgDn, 17}, {v, kbPgUp, 3}, {v, kbCtrlPgDn, 100}, {v, kbCtrlPgUp, 0},
-        {v, kbLeft, 10}, {v, kbEnd, 10},
-        {h, kbRight, 11}, {h, kbLeft, 9}, {h, kbCtrlRight, 17}, {h, kbCtrlLeft, 3}, {h, kbEnd, 100}, {h, kbHome, 0},
-        {h, kbDown, 10}, {h, kbPgDn, 10},
+        {v, kbDown, 11}, {v, kbUp, 9},   {v, kbPgDn, 17},  {v, kbPgUp, 3},  {v, kbCtrlPgDn, 100}, {v, kbCtrlPgUp, 0},
+        {v, kbLeft, 10}, {v, kbEnd, 10}, {h, kbRight, 11}, {h, kbLeft, 9},  {h, kbCtrlRight, 17}, {h, kbCtrlLeft, 3},
+        {h, kbEnd, 100}, {h, kbHome, 0}, {h, kbDown, 10},  {h, kbPgDn, 10},
     };
     for (const auto& [bar, code, expected] : cases) {
         bar->setValue(10);

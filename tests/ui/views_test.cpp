@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "render.h"
-#include "scripted_terminal.h"
-#include "tv.h"
+#include "tests/support/scripted_terminal.h"
+#include "ui/render.h"
+#include "ui/tv.h"
 
 namespace {
 std::string rowOf(const TScreenBuffer& b, int y, int x0, int x1) { return b.row(y, x0, x1); }
@@ -72,7 +72,7 @@ TEST(Button, FaceShadowAndColoursFollowDefaultAndFocus) {
     EXPECT_EQ(b.at(7, 2).attr, 0x2E);   // hot letter K
     EXPECT_EQ(b.at(15, 2).attr, 0x20);  // normal face
     EXPECT_EQ(b.at(2, 2).attr, 0x70);   // shadow colour
-    d.setCurrent(other);  // a focused button takes over as the default
+    d.setCurrent(other);                // a focused button takes over as the default
     b = renderView(d);
     EXPECT_EQ(b.at(15, 2).attr, 0x2F);
     EXPECT_EQ(b.at(3, 2).attr, 0x20);
@@ -82,7 +82,8 @@ TEST(Button, FaceShadowAndColoursFollowDefaultAndFocus) {
 
 TEST(Cluster, MarksSelectedItemAndHighlightsFocusedOne) {
     TDialog d(TRect(0, 0, 40, 8), "");
-    auto* radio = new TRadioButtons(TRect(2, 2, 20, 5), new TSItem("One", new TSItem("~T~wo", new TSItem("Three", nullptr))));
+    auto* radio =
+        new TRadioButtons(TRect(2, 2, 20, 5), new TSItem("One", new TSItem("~T~wo", new TSItem("Three", nullptr))));
     auto* check = new TCheckBoxes(TRect(22, 2, 38, 4), new TSItem("A", new TSItem("B", nullptr)));
     d.insert(radio);
     d.insert(check);
@@ -97,10 +98,10 @@ TEST(Cluster, MarksSelectedItemAndHighlightsFocusedOne) {
     EXPECT_EQ(rowOf(b, 2, 22, 30), " [ ] A  ");
     EXPECT_EQ(rowOf(b, 3, 22, 30), " [X] B  ");
     EXPECT_EQ(b.at(2, 2).attr, 0x30);
-    EXPECT_EQ(b.at(2, 3).attr, 0x3F);   // focused item, to the right edge
+    EXPECT_EQ(b.at(2, 3).attr, 0x3F);  // focused item, to the right edge
     EXPECT_EQ(b.at(19, 3).attr, 0x3F);
     EXPECT_EQ(b.at(8, 3).attr, 0x3F);
-    EXPECT_EQ(b.at(7, 3).attr, 0x3E);   // the hot letter keeps its colour in the focused item
+    EXPECT_EQ(b.at(7, 3).attr, 0x3E);  // the hot letter keeps its colour in the focused item
     d.setCurrent(check);
     b = renderView(d);
     EXPECT_EQ(b.at(7, 3).attr, 0x3E);
@@ -116,7 +117,8 @@ TEST(Cluster, ItemsFillColumnsTopToBottom) {
 
 TEST(Cluster, KeysMoveSelectAndToggle) {
     TDialog d(TRect(0, 0, 40, 8), "");
-    auto* radio = new TRadioButtons(TRect(2, 2, 20, 5), new TSItem("One", new TSItem("Two", new TSItem("Three", nullptr))));
+    auto* radio =
+        new TRadioButtons(TRect(2, 2, 20, 5), new TSItem("One", new TSItem("Two", new TSItem("Three", nullptr))));
     auto* check = new TCheckBoxes(TRect(22, 2, 38, 5), new TSItem("~A~", new TSItem("~B~", nullptr)));
     d.insert(radio);
     d.insert(check);
@@ -190,8 +192,13 @@ TEST(StaticText, CentresWrapsAndBreaks) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {"\x03" "ab\n\x03" "abcd", 10, {"    ab", "   abcd"}},
-        {"\x03Hibás soros port a ZEVLON7.CFG file-ban!\n", 35,
+        {"\x03"
+         "ab\n\x03"
+         "abcd",
+         10,
+         {"    ab", "   abcd"}},
+        {"\x03Hibás soros port a ZEVLON7.CFG file-ban!\n",
+         35,
          {"  Hibás soros port a ZEVLON7.CFG", "             file-ban!", ""}},
         {"one two three", 7, {"one two", "three"}},
         {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
@@ -314,8 +321,10 @@ TEST(MessageBox, EachKindIs40By9WithItsTitleAndOneFocusedOkButton) {
         {mfConfirmation, "╔═[■]══════════ Confirm ═══════════════╗"},
     };
     for (auto& [kind, top] : kinds) {
-        TDialog* d = messageBoxDialog("\x03Kommunikációs hiba !\n\x03" "Ellenörizze a csatlakoztatást !",
-                                      kind | mfOKButton);
+        TDialog* d = messageBoxDialog(
+            "\x03Kommunikációs hiba !\n\x03"
+            "Ellenörizze a csatlakoztatást !",
+            kind | mfOKButton);
         EXPECT_EQ(d->getBounds(), TRect(20, 7, 60, 16));
         TProgram::application->insert(d);
         TProgram::application->setCurrent(d);
@@ -333,10 +342,8 @@ TEST(MessageBox, EnterSpaceKAndEscCloseIt) {
     ScriptedTerminal t;
     TApplication app(t, TProgInit{nullptr, nullptr, &TProgram::initDeskTop});
     const std::pair<TEvent, ushort> cases[] = {
-        {ScriptedTerminal::key(kbEnter), cmOK},
-        {ScriptedTerminal::character(U' '), cmOK},
-        {ScriptedTerminal::character(U'k'), cmOK},
-        {ScriptedTerminal::key(kbAltK), cmOK},
+        {ScriptedTerminal::key(kbEnter), cmOK},    {ScriptedTerminal::character(U' '), cmOK},
+        {ScriptedTerminal::character(U'k'), cmOK}, {ScriptedTerminal::key(kbAltK), cmOK},
         {ScriptedTerminal::key(kbEsc), cmCancel},
     };
     for (auto& [key, result] : cases) {

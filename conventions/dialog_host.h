@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "conventions/report.h"
+
 class TDialog;
 
-class DialogHost {
+class DialogHost : public Reporter {
 public:
-    virtual ~DialogHost() = default;
-
     // Runs `dialog` modally with `data` as its data block and destroys it.
     // A null dialog gives cmCancel; cmCancel never writes the block back.
     virtual uint16_t executeDialog(TDialog* dialog, void* data) = 0;
@@ -20,4 +20,6 @@ public:
 
     // Shows a message box; `text` is UTF-8 with 0x03 centring and 0x0A breaks.
     virtual void messageBox(std::string_view text, uint16_t options) = 0;
+
+    void report(MessageKind kind, std::string_view text) override { messageBox(text, kind); }
 };

@@ -1,25 +1,6 @@
-#include "dialogs.h"
+#include "app/desktop_dialog_host.h"
 
-#include <iterator>
-#include <new>
-
-void styleDialog(TDialog* dialog) {
-    if (!dialog) return;
-    dialog->flags &= uchar(~(wfMove | wfClose));
-    dialog->options |= ofCentered;
-}
-
-TDialog* styledDialog(const TRect& bounds, const char* title) {
-    TDialog* d = new (std::nothrow) TDialog(bounds, title);
-    styleDialog(d);
-    return d;
-}
-
-TSItem* itemList(std::initializer_list<const char*> texts) {
-    TSItem* first = nullptr;
-    for (auto it = std::rbegin(texts); it != std::rend(texts); ++it) first = new TSItem(*it, first);
-    return first;
-}
+#include "ui/tv.h"
 
 uint16_t DesktopDialogHost::executeDialog(TDialog* dialog, void* data) {
     TView* valid = TProgram::application->validView(dialog);

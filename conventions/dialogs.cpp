@@ -1,0 +1,22 @@
+#include "conventions/dialogs.h"
+
+#include <iterator>
+#include <new>
+
+void styleDialog(TDialog* dialog) {
+    if (!dialog) return;
+    dialog->flags &= uchar(~(wfMove | wfClose));
+    dialog->options |= ofCentered;
+}
+
+TDialog* styledDialog(const TRect& bounds, const char* title) {
+    TDialog* d = new (std::nothrow) TDialog(bounds, title);
+    styleDialog(d);
+    return d;
+}
+
+TSItem* itemList(std::initializer_list<const char*> texts) {
+    TSItem* first = nullptr;
+    for (auto it = std::rbegin(texts); it != std::rend(texts); ++it) first = new TSItem(*it, first);
+    return first;
+}
