@@ -158,7 +158,7 @@ uint16_t SerialLine::receiveByte() {
         close();
         return rxTimeout;
     }
-    Nanos deadline = monotonicNow() + Nanos(receiveTimeoutMs) * 1000000;
+    Nanos deadline = monotonicNow() + Nanos(receiveTimeoutMs_) * 1000000;
     for (;;) {
         unsigned char byte;
         ssize_t n = ::read(fd, &byte, 1);

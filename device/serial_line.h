@@ -8,10 +8,11 @@
 
 class SerialLine : public UnitLine {
 public:
-    static constexpr int receiveTimeoutMs = 4000;
+    static constexpr int defaultReceiveTimeoutMs = 4000;
     static constexpr int sendTimeoutMs = 500;  // a character takes about 4.2 ms
 
-    SerialLine() = default;
+    // The program waits defaultReceiveTimeoutMs for each byte; tests may wait less.
+    explicit SerialLine(int receiveTimeoutMs = defaultReceiveTimeoutMs) : receiveTimeoutMs_(receiveTimeoutMs) {}
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
     ~SerialLine() override;
@@ -40,6 +41,7 @@ private:
     void close();
     bool drainOutput();
 
+    int receiveTimeoutMs_;
     std::string path_;
     std::atomic<int> fd_{-1};
     bool outputPending_ = false;
