@@ -7,19 +7,11 @@
 #include "app/timer_app.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/scripted_terminal.h"
+#include "tests/support/shared_files.h"
 #include "tests/support/test_app_state.h"
 #include "ui/render.h"
 
 namespace {
-std::vector<std::string> referenceScreen(const std::string& name) {
-    std::ifstream in(std::string(ZEVLON7_SHARED_DIR) + "/fixtures/screens/" + name);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(in, line);) rows.push_back(line);
-    EXPECT_EQ(rows.size(), 25u) << "reference screen " << name << " not found";
-    rows.resize(25);
-    return rows;
-}
-
 // The reference screens show the maker as nine X and the port of a later start-up step.
 std::string normalised(std::string row) {
     auto p = row.find("ZEVLONLAB");
@@ -43,6 +35,7 @@ struct Shell : TestTimerApp {
 }  // namespace
 
 TEST(Shell, StartScreenIsTheReferenceScreen) {
+    SKIP_WITHOUT_SHARED_FILES();
     Shell s;
     auto want = referenceScreen("main.txt");
     ASSERT_EQ(want.size(), 25u);
@@ -59,6 +52,7 @@ TEST(Shell, StartScreenIsTheReferenceScreen) {
 }
 
 TEST(Shell, UnsavedDialogIsTheReferenceDialogWithIgenFocused) {
+    SKIP_WITHOUT_SHARED_FILES();
     Shell s;
     TDialog* d = TTimerApp::unsavedDialog();
     EXPECT_EQ(d->flags, 0);
@@ -74,6 +68,7 @@ TEST(Shell, UnsavedDialogIsTheReferenceDialogWithIgenFocused) {
 }
 
 TEST(Shell, CommunicationWarningIsTheReferenceMessageBox) {
+    SKIP_WITHOUT_SHARED_FILES();
     Shell s;
     TDialog* d = messageBoxDialog(
         "\x03Kommunikációs hiba !\n\x03"

@@ -6,6 +6,7 @@
 #include "device/port_dialog.h"
 #include "device/serial_line.h"
 #include "tests/support/scripted_host.h"
+#include "tests/support/shared_files.h"
 #include "tests/support/test_files.h"
 #include "ui/text.h"
 
@@ -19,13 +20,6 @@ std::vector<std::u32string> region(const std::vector<std::string>& screen, int l
     for (int y = top; y < top + height; ++y)
         rows.push_back(fromUtf8(screen[size_t(y)]).substr(size_t(left), size_t(width)));
     return rows;
-}
-
-std::vector<std::string> fixtureLines(const std::string& name) {
-    std::ifstream in(std::string(ZEVLON7_SHARED_DIR) + "/fixtures/screens/" + name);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 TRadioButtons* radioOf(TDialog& d) {
@@ -48,9 +42,10 @@ struct Pty {
 }  // namespace
 
 TEST(PortDialog, TwoPortsLookAsOnTheStartScreen) {
+    SKIP_WITHOUT_SHARED_FILES();
     TDialog* dialog = portDialog(2);
     std::vector<std::string> screen = renderLines(*dialog);
-    std::vector<std::string> fixture = fixtureLines("port-2.txt");
+    std::vector<std::string> fixture = referenceScreen("port-2.txt");
     ASSERT_GE(fixture.size(), 25u);
     // Drawn centred on the screen as on the desktop (rows 1 to 23): column 29, row 8.
     EXPECT_EQ(region(screen, 29, 8, 22, 9), region(fixture, 29, 8, 22, 9));

@@ -115,11 +115,11 @@ TEST(SerialLine, ReceivedBytesComeBackUntranslatedAndInOrder) {
 
 TEST(SerialLine, ATimeOutLosesNoLaterByte) {
     Pty pty;
-    SerialLine line;
+    SerialLine line(300);
     line.initLine(pty.device);
     auto start = Clock::now();
     EXPECT_EQ(line.receiveByte(), rxTimeout);
-    EXPECT_GE(msSince(start), 4000);
+    EXPECT_GE(msSince(start), 300);
     pty.put({0x37});
     EXPECT_EQ(line.receiveByte(), 0x37);
 }

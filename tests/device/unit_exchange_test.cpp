@@ -72,7 +72,7 @@ protected:
 
     TempDir folder;
     std::unique_ptr<UnitProcess> unit;
-    SerialLine line;
+    SerialLine line{testReceiveWaitMs};
     RecordingHost host;
 };
 
@@ -181,7 +181,7 @@ TEST_F(UnitExchange, AHangUpMidWriteEndsAtOnce) {
 }
 
 TEST_F(UnitExchange, ALateAcknowledgeIsNotLost) {
-    start({"--late", "4300"});
+    start({"--late", std::to_string(testReceiveWaitMs + 300)});
     sendDate(dateSnapshotOf(std::tm{}), line, host);
     EXPECT_EQ(host.messages, std::vector<ShownMessage>{commError});
     EXPECT_EQ(line.receiveByte(), dcAck);

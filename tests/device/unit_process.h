@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// How long tests wait for a byte from the unit: the program's 4 s is sat out only where a test is about it.
+inline constexpr int testReceiveWaitMs = 1000;
+
 class UnitProcess {
 public:
     explicit UnitProcess(std::vector<std::string> args) {

@@ -9,13 +9,12 @@
 #include "app/timer_app.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/scripted_terminal.h"
+#include "tests/support/shared_files.h"
 #include "tests/support/test_app_state.h"
 #include "ui/render.h"
 #include "ui/text.h"
 
 namespace {
-
-const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
 std::string rowAt(const TScreenBuffer& screen, int x, int y, int width) { return screen.row(y, x, x + width); }
 
@@ -48,11 +47,12 @@ TEvent helpCommand() {
 }  // namespace
 
 TEST(ShowHelp, OpensTheHelpWindowOnTheWholeScreenAndClearsTheEvent) {
+    SKIP_WITHOUT_SHARED_FILES();
     App a;
     a.keys({kbF1, kbTab, kbEnter, kbEsc});
     const size_t views = a.app.subviews.size();
     TEvent event = helpCommand();
-    showHelp(event, a.host, fixtures + "rich.utf8.hlp");
+    showHelp(event, a.host, sharedFile("fixtures/help/rich.utf8.hlp"));
 
     EXPECT_EQ(event.what, evNothing);
     EXPECT_EQ(helpInUse, 0);
@@ -81,7 +81,7 @@ TEST(ShowHelp, FileThatDoesNotOpenGivesTheErrorAndLeavesTheEvent) {
     App a;
     for (int attempt = 0; attempt < 2; ++attempt) {
         TEvent event = helpCommand();
-        showHelp(event, a.host, fixtures + "no-such-file.hlp");
+        showHelp(event, a.host, "/nonexistent/no-such-file.hlp");
         EXPECT_EQ(event.what, evCommand);
         EXPECT_EQ(event.message.command, cmHelp);
         EXPECT_EQ(helpInUse, 0);

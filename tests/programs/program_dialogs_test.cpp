@@ -5,15 +5,9 @@
 #include "programs/program_editor.h"
 #include "programs/program_table.h"
 #include "tests/programs/program_steps.h"
+#include "tests/support/shared_files.h"
 
 namespace {
-
-std::vector<std::string> fixtureLines(const std::string& name) {
-    std::ifstream in(std::string(ZEVLON7_SHARED_DIR) + "/fixtures/screens/" + name);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::vector<std::string> rows(const std::vector<std::string>& screen, size_t first, size_t last) {
     return std::vector<std::string>(screen.begin() + long(first), screen.begin() + long(last));
@@ -40,11 +34,12 @@ struct DialogDeleter {
 using DialogPtr = std::unique_ptr<TDialog, DialogDeleter>;
 
 TEST(EditorDialog, OnProgramOneLooksAsTheReferenceScreen) {
+    SKIP_WITHOUT_SHARED_FILES();
     ProgramSession session;
     ScriptedHost host({{editorTitle, cmCancel}}, programBlockSize);
     editProgram(session, host);
     ASSERT_EQ(host.dialogs.size(), 1u);
-    std::vector<std::string> reference = fixtureLines("editor-1.txt");
+    std::vector<std::string> reference = referenceScreen("editor-1.txt");
     ASSERT_EQ(reference.size(), 25u);
     EXPECT_EQ(rows(host.dialogs[0].screen, 3, 22), rows(reference, 3, 22));
 }

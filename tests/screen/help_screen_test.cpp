@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tests/screen/program_screen.h"
+#include "tests/support/shared_files.h"
 
 namespace {
 void copyHelp(const Program& p, const std::string& from) {
@@ -69,8 +70,9 @@ TEST(HelpScreen, F1InsideTheEditorAndInsideAMessageBoxComesBackToThem) {
 }
 
 TEST(HelpScreen, TabAndEnterFollowACrossReference) {
+    SKIP_WITHOUT_SHARED_FILES();
     Program p("helpref");
-    copyHelp(p, std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/rich.utf8.hlp");
+    copyHelp(p, sharedFile("fixtures/help/rich.utf8.hlp"));
     ASSERT_TRUE(p.started()) << p.screen.dump();
     p.screen.keys("F1");
     ASSERT_TRUE(p.shows("Tartalomjegyzék")) << p.screen.dump();

@@ -71,6 +71,7 @@ TEST(UnitScreen, TheThreeCommandsSucceedAndTheUnitSeesTheirBytes) {
 }
 
 struct FaultCase {
+    const char* name;
     std::vector<std::string> faults;
     int command;
     const char* title;
@@ -101,12 +102,14 @@ TEST_P(UnitFault, GivesItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnitFault,
-    testing::Values(FaultCase{{"--silent", "first"}, 0, "Dátum letöltése", "Kommunikációs hiba !"},
-                    FaultCase{{"--silent", "final"}, 0, "Dátum letöltése", "Sikertelen letöltés !"},
-                    FaultCase{{"--wrong", "middle"}, 1, "Programok letöltése", "Kommunikációs hiba !"},
-                    FaultCase{{"--silent", "final"}, 1, "Programok letöltése", "Sikertelen letöltés !"},
-                    FaultCase{{"--wrong", "final"}, 1, "Programok letöltése", ""},
-                    FaultCase{{"--wrong", "first"}, 2, "Programok beolvasása", "Kommunikációs hiba !"}));
+    testing::Values(
+        FaultCase{"ClockSilentFirst", {"--silent", "first"}, 0, "Dátum letöltése", "Kommunikációs hiba !"},
+        FaultCase{"ClockSilentFinal", {"--silent", "final"}, 0, "Dátum letöltése", "Sikertelen letöltés !"},
+        FaultCase{"ProgramsWrongMiddle", {"--wrong", "middle"}, 1, "Programok letöltése", "Kommunikációs hiba !"},
+        FaultCase{"ProgramsSilentFinal", {"--silent", "final"}, 1, "Programok letöltése", "Sikertelen letöltés !"},
+        FaultCase{"ProgramsWrongFinal", {"--wrong", "final"}, 1, "Programok letöltése", ""},
+        FaultCase{"ReadWrongFirst", {"--wrong", "first"}, 2, "Programok beolvasása", "Kommunikációs hiba !"}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(UnitScreen, AReadThatBreaksOffLeavesEveryProgramAsItWas) {
     Rig r("unit-break", {"--stop-after", "300"});

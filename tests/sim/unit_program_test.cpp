@@ -56,14 +56,16 @@ TEST(UnitProgram, TheLinkLeadsToTheDeviceUntilTheUnitStops) {
 TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
     TempDir dir;
     UnitProcess unit({"--no-pacing", "--state", (dir.path() / "s").string()});
-    SerialLine line;
+    SerialLine line(testReceiveWaitMs);
     line.initLine(unit.device());
     line.flushInput();
     line.sendByte(dcSetClock);
     ASSERT_EQ(line.receiveByte(), dcAck);
     for (uint16_t b : {1, 2, 3, 4, 5}) line.sendByte(b);
     EXPECT_EQ(line.receiveByte(), rxTimeout);
-    EXPECT_EQ(unit.nextLine(2000), "clock rx ED | tx 37 | lost 01 02 03 04 05 | gave up");
+    // Stopped before it gives up waiting for the record, the unit still logs what it lost.
     line.releaseLine();
     EXPECT_EQ(unit.stop(), 0);
+    std::string log = unit.nextLine(2000);
+    EXPECT_EQ(log.rfind("clock rx ED | tx 37 | lost 01 02 03 04 05", 0), 0u) << log;
 }

@@ -8,12 +8,11 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/shared_files.h"
 #include "tests/support/test_files.h"
 #include "tools/help_compiler.h"
 
 namespace {
-
-const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
 int32_t int32At(const std::string& file, size_t at) {
     uint32_t v = 0;
@@ -40,20 +39,23 @@ std::string compiled(const std::string& source) {
 }  // namespace
 
 TEST(HelpCompiler, FixtureSourcesGiveTheReferenceFilesByteForByte) {
+    SKIP_WITHOUT_SHARED_FILES();
     for (const char* name : {"minimal.utf8", "rich.utf8"}) {
-        const HelpCompileResult result = compileHelp(readFile(fixtures + name + ".txt"));
+        const HelpCompileResult result =
+            compileHelp(readFile(sharedFile(std::string("fixtures/help/") + name + ".txt")));
         ASSERT_TRUE(result.ok) << name;
         EXPECT_TRUE(result.messages.empty()) << name;
-        EXPECT_EQ(result.file, readFile(fixtures + name + ".hlp")) << name;
+        EXPECT_EQ(result.file, readFile(sharedFile(std::string("fixtures/help/") + name + ".hlp"))) << name;
     }
 }
 
 TEST(HelpCompiler, ExecutableWritesTheFileAndFailsOnBadSource) {
+    SKIP_WITHOUT_SHARED_FILES();
     TempDir dir;
     const std::string out = dir.file("out.hlp");
-    const std::string cmd = std::string(HELPC_PATH) + " " + fixtures + "rich.utf8.txt " + out;
+    const std::string cmd = std::string(HELPC_PATH) + " " + sharedFile("fixtures/help/rich.utf8.txt") + " " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(readFile(out), readFile(fixtures + "rich.utf8.hlp"));
+    EXPECT_EQ(readFile(out), readFile(sharedFile("fixtures/help/rich.utf8.hlp")));
 
     const std::string bad = dir.file("bad.txt");
     std::ofstream(bad) << "text before any topic\n";

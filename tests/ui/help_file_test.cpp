@@ -8,12 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/shared_files.h"
 #include "tests/support/test_files.h"
 #include "ui/help_file.h"
 
 namespace {
-
-const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
 THelpFile fromBytes(const std::string& bytes) { return THelpFile(std::make_unique<std::istringstream>(bytes)); }
 
@@ -40,14 +39,16 @@ constexpr size_t richSlots = richIndex + 15;
 }  // namespace
 
 TEST(HelpFile, ReadsBothFieldWidthsAndEncodings) {
+    SKIP_WITHOUT_SHARED_FILES();
     for (const char* name : {"minimal.utf8.hlp", "minimal.cp437.hlp", "rich.utf8.hlp", "demo16.hlp"}) {
-        THelpFile help(std::make_unique<std::ifstream>(fixtures + name, std::ios::binary));
+        THelpFile help(
+            std::make_unique<std::ifstream>(sharedFile(std::string("fixtures/help/") + name), std::ios::binary));
         EXPECT_TRUE(help.opened()) << name;
         EXPECT_TRUE(help.valid()) << name;
         EXPECT_TRUE(help.readTopic(0)) << name;
     }
-    THelpFile utf8(std::make_unique<std::ifstream>(fixtures + "minimal.utf8.hlp", std::ios::binary));
-    THelpFile cp437(std::make_unique<std::ifstream>(fixtures + "minimal.cp437.hlp", std::ios::binary));
+    THelpFile utf8(std::make_unique<std::ifstream>(sharedFile("fixtures/help/minimal.utf8.hlp"), std::ios::binary));
+    THelpFile cp437(std::make_unique<std::ifstream>(sharedFile("fixtures/help/minimal.cp437.hlp"), std::ios::binary));
     auto a = utf8.getTopic(0), b = cp437.getTopic(0);
     a->setWidth(46), b->setWidth(46);
     ASSERT_EQ(a->numLines(), b->numLines());
@@ -55,7 +56,8 @@ TEST(HelpFile, ReadsBothFieldWidthsAndEncodings) {
 }
 
 TEST(HelpFile, SixteenBitDemoFileHasAllItsTopics) {
-    THelpFile help(std::make_unique<std::ifstream>(fixtures + "demo16.hlp", std::ios::binary));
+    SKIP_WITHOUT_SHARED_FILES();
+    THelpFile help(std::make_unique<std::ifstream>(sharedFile("fixtures/help/demo16.hlp"), std::ios::binary));
     ASSERT_TRUE(help.valid());
     EXPECT_EQ(help.indexSize(), 40);
     int topics = 0;
@@ -79,7 +81,8 @@ TEST(HelpFile, SixteenBitDemoFileHasAllItsTopics) {
 }
 
 TEST(HelpFile, LookupOutsideTheIndexIsTheMissingTopic) {
-    THelpFile help(std::make_unique<std::ifstream>(fixtures + "rich.utf8.hlp", std::ios::binary));
+    SKIP_WITHOUT_SHARED_FILES();
+    THelpFile help(std::make_unique<std::ifstream>(sharedFile("fixtures/help/rich.utf8.hlp"), std::ios::binary));
     for (int context : {-1, -100, 3, 9, 10, 100000}) {
         EXPECT_FALSE(help.readTopic(context)) << context;
         EXPECT_TRUE(isMissing(*help.getTopic(context))) << context;
@@ -87,7 +90,7 @@ TEST(HelpFile, LookupOutsideTheIndexIsTheMissingTopic) {
 }
 
 TEST(HelpFile, StreamThatDidNotOpenAndForeignFiles) {
-    THelpFile absent(std::make_unique<std::ifstream>(fixtures + "no-such-file.hlp", std::ios::binary));
+    THelpFile absent(std::make_unique<std::ifstream>("/nonexistent/no-such-file.hlp", std::ios::binary));
     EXPECT_FALSE(absent.opened());
     EXPECT_TRUE(isMissing(*absent.getTopic(0)));
 
@@ -101,7 +104,8 @@ TEST(HelpFile, StreamThatDidNotOpenAndForeignFiles) {
 }
 
 TEST(HelpFile, DamagedTopicsAndIndexEndInTheMissingTopic) {
-    const std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    SKIP_WITHOUT_SHARED_FILES();
+    const std::string rich = readFile(sharedFile("fixtures/help/rich.utf8.hlp"));
     struct Case {
         const char* name;
         size_t at;
@@ -146,7 +150,7 @@ TEST(HelpFile, DamagedTopicsAndIndexEndInTheMissingTopic) {
     }
 
     // A 16-bit file whose first paragraph count is damaged.
-    std::string demo = readFile(fixtures + "demo16.hlp");
+    std::string demo = readFile(sharedFile("fixtures/help/demo16.hlp"));
     demo[25] = demo[26] = '\xFF';
     THelpFile help = fromBytes(demo);
     EXPECT_FALSE(help.readTopic(0));
@@ -154,7 +158,8 @@ TEST(HelpFile, DamagedTopicsAndIndexEndInTheMissingTopic) {
 }
 
 TEST(HelpFile, NegativeReferenceTargetLeadsToTheMissingTopic) {
-    std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    SKIP_WITHOUT_SHARED_FILES();
+    std::string rich = readFile(sharedFile("fixtures/help/rich.utf8.hlp"));
     putInt32(rich, 0x24A, -1);
     THelpFile help = fromBytes(rich);
     auto topic = help.readTopic(0);
@@ -164,7 +169,8 @@ TEST(HelpFile, NegativeReferenceTargetLeadsToTheMissingTopic) {
 }
 
 TEST(HelpFile, ReferenceAtTheLowestOffsetHasNoSpot) {
-    std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    SKIP_WITHOUT_SHARED_FILES();
+    std::string rich = readFile(sharedFile("fixtures/help/rich.utf8.hlp"));
     putInt32(rich, 0x24E, INT32_MIN);
     THelpFile help = fromBytes(rich);
     auto topic = help.readTopic(0);
@@ -176,8 +182,9 @@ TEST(HelpFile, ReferenceAtTheLowestOffsetHasNoSpot) {
 }
 
 TEST(HelpFile, TruncatedAtEveryByteGivesTheTopicOrTheMissingText) {
+    SKIP_WITHOUT_SHARED_FILES();
     for (const char* name : {"rich.utf8.hlp", "demo16.hlp", "minimal.cp437.hlp"}) {
-        const std::string whole = readFile(fixtures + name);
+        const std::string whole = readFile(sharedFile(std::string("fixtures/help/") + name));
         THelpFile full = fromBytes(whole);
         for (size_t size = 0; size < whole.size(); ++size) {
             THelpFile cut = fromBytes(whole.substr(0, size));
@@ -195,7 +202,8 @@ TEST(HelpFile, TruncatedAtEveryByteGivesTheTopicOrTheMissingText) {
 }
 
 TEST(HelpFile, EveryByteOverwrittenNeverBreaksTheReader) {
-    const std::string rich = readFile(fixtures + "rich.utf8.hlp");
+    SKIP_WITHOUT_SHARED_FILES();
+    const std::string rich = readFile(sharedFile("fixtures/help/rich.utf8.hlp"));
     for (size_t at = 0; at < rich.size(); ++at) {
         for (char byte : {'\x00', '\xFF', '\x7F'}) {
             std::string damaged = rich;

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shared_files.h"
 #include "tests/support/test_files.h"
 #include "ui/help_file.h"
 #include "ui/help_topic.h"
 
 namespace {
-
-const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
 std::vector<std::string> lines(THelpTopic& topic, int width) {
     topic.setWidth(width);
@@ -35,6 +34,7 @@ THelpTopic topicOf(std::vector<HelpParagraph> paragraphs, std::vector<HelpCrossR
 }  // namespace
 
 TEST(HelpTopic, ContextZeroOfEachFixtureReadsAsInTheHelpWindow) {
+    SKIP_WITHOUT_SHARED_FILES();
     const std::pair<const char*, const char*> cases[] = {
         {"minimal.utf8.hlp", "minimal.utf8.context0.txt"},
         {"minimal.cp437.hlp", "minimal.utf8.context0.txt"},
@@ -42,10 +42,11 @@ TEST(HelpTopic, ContextZeroOfEachFixtureReadsAsInTheHelpWindow) {
         {"demo16.hlp", "demo16.context0.txt"},
     };
     for (const auto& [file, expected] : cases) {
-        THelpFile help(std::make_unique<std::ifstream>(fixtures + file, std::ios::binary));
+        THelpFile help(
+            std::make_unique<std::ifstream>(sharedFile(std::string("fixtures/help/") + file), std::ios::binary));
         std::unique_ptr<THelpTopic> topic = help.readTopic(0);
         ASSERT_TRUE(topic) << file;
-        EXPECT_EQ(text(*topic, 46), readFile(fixtures + expected)) << file;
+        EXPECT_EQ(text(*topic, 46), readFile(sharedFile(std::string("fixtures/help/") + expected))) << file;
     }
 }
 
@@ -98,7 +99,8 @@ TEST(HelpTopic, ParagraphsFollowEachOtherAndRewrapOnNewWidth) {
 }
 
 TEST(HelpTopic, CrossReferencesLandOnTheirLinesInCharacters) {
-    THelpFile help(std::make_unique<std::ifstream>(fixtures + "rich.utf8.hlp", std::ios::binary));
+    SKIP_WITHOUT_SHARED_FILES();
+    THelpFile help(std::make_unique<std::ifstream>(sharedFile("fixtures/help/rich.utf8.hlp"), std::ios::binary));
     std::unique_ptr<THelpTopic> topic = help.readTopic(0);
     ASSERT_TRUE(topic);
     ASSERT_EQ(topic->numRefs(), 2);

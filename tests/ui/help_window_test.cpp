@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shared_files.h"
 #include "ui/help_window.h"
 #include "ui/program.h"
 #include "ui/render.h"
 #include "ui/text.h"
 
 namespace {
-
-const std::string fixtures = std::string(ZEVLON7_SHARED_DIR) + "/fixtures/help/";
 
 // The screen with the application palette, help colours included.
 class Screen : public TGroup {
@@ -28,7 +27,8 @@ public:
 };
 
 std::unique_ptr<THelpFile> fixture(const char* name) {
-    return std::make_unique<THelpFile>(std::make_unique<std::ifstream>(fixtures + name, std::ios::binary));
+    return std::make_unique<THelpFile>(
+        std::make_unique<std::ifstream>(sharedFile(std::string("fixtures/help/") + name), std::ios::binary));
 }
 
 void putInt(std::string& out, uint32_t v, int width) {
@@ -96,6 +96,7 @@ struct Fixture {
 }  // namespace
 
 TEST(HelpWindow, DrawsTheTopicInTheCentredFramedWindow) {
+    SKIP_WITHOUT_SHARED_FILES();
     Fixture f(fixture("rich.utf8.hlp"));
     EXPECT_EQ(f.window->getBounds().a.x, 15);
     EXPECT_EQ(f.window->getBounds().a.y, 3);
@@ -106,7 +107,7 @@ TEST(HelpWindow, DrawsTheTopicInTheCentredFramedWindow) {
     const std::u32string top = U"╔═[■]" + repeat(U'═', 17) + U" Help " + repeat(U'═', 17) + U"[↑]═╗";
     EXPECT_EQ(windowRow(screen, 0), toUtf8(top));
 
-    std::ifstream expected(fixtures + "rich.utf8.context0.txt");
+    std::ifstream expected(sharedFile("fixtures/help/rich.utf8.context0.txt"));
     std::string line;
     for (int y = 1; y <= 16; ++y) {
         if (!std::getline(expected, line)) line.clear();
@@ -129,6 +130,7 @@ TEST(HelpWindow, DrawsTheTopicInTheCentredFramedWindow) {
 }
 
 TEST(HelpWindow, TabSelectsReferencesAndEnterFollowsThem) {
+    SKIP_WITHOUT_SHARED_FILES();
     Fixture f(fixture("rich.utf8.hlp"));
     EXPECT_EQ(f.window->viewer->selected(), 0);
     f.press(kbTab);
@@ -149,6 +151,7 @@ TEST(HelpWindow, TabSelectsReferencesAndEnterFollowsThem) {
 }
 
 TEST(HelpWindow, ClickOnAReferenceFollowsIt) {
+    SKIP_WITHOUT_SHARED_FILES();
     Fixture f(fixture("rich.utf8.hlp"));
     TEvent e;
     e.what = evMouseDown;
@@ -163,6 +166,7 @@ TEST(HelpWindow, ClickOnAReferenceFollowsIt) {
 }
 
 TEST(HelpWindow, ScrollsWithKeysAndBringsTheSelectionIntoView) {
+    SKIP_WITHOUT_SHARED_FILES();
     std::string text;
     int last = 0;
     for (int i = 0; i < 40; ++i) {
@@ -196,6 +200,7 @@ TEST(HelpWindow, ScrollsWithKeysAndBringsTheSelectionIntoView) {
 }
 
 TEST(HelpWindow, EscEndsTheModalWindow) {
+    SKIP_WITHOUT_SHARED_FILES();
     Fixture f(fixture("rich.utf8.hlp"));
     f.window->setState(sfModal, true);
     f.press(kbEsc);
@@ -203,6 +208,7 @@ TEST(HelpWindow, EscEndsTheModalWindow) {
 }
 
 TEST(HelpWindow, UnreadableTopicShowsTheMissingText) {
+    SKIP_WITHOUT_SHARED_FILES();
     for (int context : {0, 5}) {
         Fixture f(context == 0 ? std::make_unique<THelpFile>(std::make_unique<std::istringstream>("garbage"))
                                : fixture("rich.utf8.hlp"),
@@ -218,6 +224,7 @@ TEST(HelpWindow, UnreadableTopicShowsTheMissingText) {
 }
 
 TEST(HelpWindow, ResizingAndZoomingRewrapTheText) {
+    SKIP_WITHOUT_SHARED_FILES();
     Fixture f(fixture("rich.utf8.hlp"));
     auto& viewer = *f.window->viewer;
     f.press(kbCtrlPgDn);  // any position; it must stay valid
@@ -244,6 +251,7 @@ TEST(HelpWindow, ResizingAndZoomingRewrapTheText) {
 }
 
 TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
+    SKIP_WITHOUT_SHARED_FILES();
     struct Driven : Screen {
         std::deque<TEvent> script;
         void getEvent(TEvent& event) override {
