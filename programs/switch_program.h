@@ -1,8 +1,10 @@
 #pragma once
 // One switching program and the table of all 50, each value held as text and as number.
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 inline constexpr int programCount = 50;
 
@@ -51,22 +53,10 @@ extern const std::array<std::string_view, 8> relayNames;        // 8 characters 
 extern const std::array<std::string_view, 4> repeatTypeNames;   // 12, 5, 5, 12 characters
 extern const std::array<std::string_view, 7> repeatCountNames;  // 6 characters each
 
-// Iterates the ten value fields in file order, for code that treats them alike.
-template <typename F>
-void forEachValueField(SwitchProgram& p, F&& f) {
-    f(p.onHour);
-    f(p.onMinute);
-    f(p.offHour);
-    f(p.offMinute);
-    f(p.onDay);
-    f(p.offDay);
-    f(p.relays);
-    f(p.repeatType);
-    f(p.repeatCount);
-    f(p.pulseSeconds);
-}
-template <typename F>
-void forEachValueField(const SwitchProgram& p, F&& f) {
+// Iterates the ten value fields in file order, for code that treats them alike (const or not).
+template <typename Program, typename F>
+requires std::same_as<std::remove_const_t<Program>, SwitchProgram>
+void forEachValueField(Program& p, F&& f) {
     f(p.onHour);
     f(p.onMinute);
     f(p.offHour);
