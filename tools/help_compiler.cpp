@@ -8,14 +8,16 @@
 
 namespace {
 
-// Context 0 is the no-context topic and 1 is kept for dragging, so unnumbered
-// topics count on from 2.
-constexpr int firstFreeContext = 2;
+// The count of unnumbered topics starts here and each takes the count + 1, so
+// the first one without "=N" is context 3, as in the framework's compiler.
+constexpr int initialCount = 2;
 // Keeps the slot array of the index within one 64 KB segment.
 constexpr int highestContext = 16379;
 constexpr size_t maxLineLength = 255;
 constexpr size_t maxParagraphSize = 0xFFFF;
-constexpr size_t maxRefLength = 0xFF;
+constexpr char ctrlZ = '\x1A';
+// "hc" and the name are padded to this width in the symbol file.
+constexpr size_t symbolWidth = 23;
 
 struct PendingRef {
     std::string topic;
@@ -57,6 +59,13 @@ bool isTopicCommand(std::string_view line) {
     return line.size() == command.size() || line[command.size()] == ' ' || line[command.size()] == '\t';
 }
 
+// The framework's compiler keeps only the letters, digits and '_' of a name.
+bool isPlainName(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -70,26 +79,34 @@ public:
 private:
     // Each returns the error that stops the compilation, if any.
     std::optional<std::string> readSource(std::string_view source);
+    std::optional<std::string> sourceLine(std::string_view line, int lineNo);
+    void startTopic();
     std::optional<std::string> topicLine(std::string_view args, int line);
     std::optional<std::string> textLine(std::string_view text, int line);
     void endParagraph();
     size_t topicSize() const;
     std::string emit();
+    std::string symbols() const;
 
     std::vector<Topic> topics_;
     std::vector<std::pair<int, size_t>> contexts_;  // context, topic index
     std::map<std::string, int, std::less<>> names_;
+    std::vector<std::pair<std::string, int>> symbols_;  // name, context in source order
     std::optional<Paragraph> paragraph_;
     int blankLines_ = 0;
-    int nextContext_ = firstFreeContext;
-    bool emptyTopicAtEnd_ = false;
+    int count_ = initialCount;
     std::vector<std::string> messages_;
 };
 
-std::optional<std::string> Compiler::topicLine(std::string_view args, int line) {
+// Also what a ^Z line does: the topic it starts has no name and no index slot.
+void Compiler::startTopic() {
     endParagraph();
     blankLines_ = 0;
     topics_.emplace_back();
+}
+
+std::optional<std::string> Compiler::topicLine(std::string_view args, int line) {
+    startTopic();
     args = trim(args);
     if (args.empty()) return lineMessage(line, "topic without a name");
     while (!args.empty()) {
@@ -99,7 +116,7 @@ std::optional<std::string> Compiler::topicLine(std::string_view args, int line) 
         const size_t equals = item.find('=');
         const std::string_view name = trim(item.substr(0, equals));
         if (name.empty()) return lineMessage(line, "topic without a name");
-        int context = nextContext_;
+        int context = count_ + 1;
         if (equals != std::string_view::npos) {
             const std::string_view number = trim(item.substr(equals + 1));
             if (number.empty() || number.size() > 5 ||
@@ -111,9 +128,14 @@ std::optional<std::string> Compiler::topicLine(std::string_view args, int line) 
         if (names_.count(name)) return lineMessage(line, "topic name used twice: " + std::string(name));
         for (const auto& [used, topic] : contexts_)
             if (used == context) return lineMessage(line, "context number used twice: " + std::to_string(context));
+        if (!isPlainName(name))
+            messages_.push_back(lineMessage(line, "topic name " + std::string(name) +
+                                                      " holds more than letters, digits and _;"
+                                                      " the framework's compiler would cut it"));
         names_.emplace(std::string(name), context);
+        symbols_.emplace_back(std::string(name), context);
         contexts_.emplace_back(context, topics_.size() - 1);
-        nextContext_ = context + 1;
+        count_ = context;
     }
     return std::nullopt;
 }
@@ -165,8 +187,8 @@ std::optional<std::string> Compiler::textLine(std::string_view text, int line) {
             (inAlias ? topic : shown) += c;
         }
         if (!inAlias) topic = shown;
-        if (shown.empty() || shown.size() > maxRefLength)
-            return lineMessage(line, "cross reference text empty or too long");
+        // Lines are at most 255 bytes, so the text always fits the reference's length byte.
+        if (shown.empty()) return lineMessage(line, "cross reference without text");
         topics_.back().refs.push_back({std::string(trim(topic)), static_cast<int>(before + out.size() + 1),
                                        static_cast<int>(shown.size()), line});
         // Non-breaking blanks keep the highlighted text on one line.
@@ -203,12 +225,6 @@ std::string Compiler::emit() {
         }
         out += ']';
     }
-    if (emptyTopicAtEnd_) {
-        putObjectStart(out, "THelpTopic");
-        putInt(out, 0, 4);
-        putInt(out, 0, 4);
-        out += ']';
-    }
 
     int highest = 0;
     for (const auto& [context, topic] : contexts_) highest = std::max(highest, context);
@@ -229,7 +245,40 @@ std::string Compiler::emit() {
     return out;
 }
 
+std::string Compiler::symbols() const {
+    std::string out = "const int\n";
+    for (size_t k = 0; k < symbols_.size(); ++k) {
+        std::string symbol = "hc" + symbols_[k].first;
+        if (symbol.size() < symbolWidth) symbol.resize(symbolWidth, ' ');
+        out += "  " + symbol + "= " + std::to_string(symbols_[k].second) + (k + 1 < symbols_.size() ? ",\n" : ";\n");
+    }
+    return out;
+}
+
+std::optional<std::string> Compiler::sourceLine(std::string_view line, int lineNo) {
+    if (line.size() > maxLineLength) {
+        messages_.push_back(lineMessage(lineNo, "line longer than 255 bytes, cut to its first 255"));
+        line = line.substr(0, maxLineLength);
+    }
+    if (!line.empty() && line.front() == ctrlZ) {
+        startTopic();
+        return std::nullopt;
+    }
+    if (!line.empty() && line.front() == ';') return std::nullopt;
+    if (isTopicCommand(line)) return topicLine(line.substr(6), lineNo);
+    if (line.empty()) {
+        endParagraph();
+        if (!topics_.empty()) ++blankLines_;
+        return std::nullopt;
+    }
+    if (topics_.empty()) return lineMessage(lineNo, "text before the first topic");
+    if (line.front() == '.') return lineMessage(lineNo, "unknown command");
+    return textLine(line, lineNo);
+}
+
 std::optional<std::string> Compiler::readSource(std::string_view source) {
+    // The usual DOS ending: a ^Z as the very last byte adds nothing.
+    if (!source.empty() && source.back() == ctrlZ) source.remove_suffix(1);
     int lineNo = 0;
     while (!source.empty()) {
         ++lineNo;
@@ -237,29 +286,10 @@ std::optional<std::string> Compiler::readSource(std::string_view source) {
         std::string_view line = source.substr(0, eol);
         source = eol == std::string_view::npos ? std::string_view() : source.substr(eol + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > maxLineLength) return lineMessage(lineNo, "line longer than 255 bytes");
-        if (!line.empty() && line.front() == '\x1A') {
-            emptyTopicAtEnd_ = true;
-            break;
-        }
-        if (!line.empty() && line.front() == ';') continue;
-        std::optional<std::string> error;
-        if (isTopicCommand(line)) {
-            error = topicLine(line.substr(6), lineNo);
-        } else if (line.empty()) {
-            endParagraph();
-            if (!topics_.empty()) ++blankLines_;
-        } else if (topics_.empty()) {
-            error = lineMessage(lineNo, "text before the first topic");
-        } else if (line.front() == '.') {
-            error = lineMessage(lineNo, "unknown command");
-        } else {
-            error = textLine(line, lineNo);
-        }
-        if (error) return error;
+        if (auto error = sourceLine(line, lineNo)) return error;
     }
     endParagraph();
-    if (topics_.empty()) return "no topic in the source";
+    if (contexts_.empty()) return "no topic in the source";
     return std::nullopt;
 }
 
@@ -269,6 +299,7 @@ HelpCompileResult Compiler::run(std::string_view source) {
         messages_.push_back(std::move(*error));
     } else {
         result.file = emit();
+        result.symbols = symbols();
         result.ok = true;
     }
     result.messages = std::move(messages_);
