@@ -30,7 +30,7 @@ TDialog* aboutDialog(std::string_view makerMark) {
     const std::pair<TRect, const char*> lines[] = {
         {TRect(16, 4, 30, 5), "ZEVLON7"},
         {TRect(8, 5, 38, 6), "Kapcsolóóra programozó"},
-        {TRect(9, 7, 30, 8), "Verzió: 1.0.0"},
+        {TRect(9, 7, 30, 8), "Verzió: " ZEVLON7_VERSION},
         {TRect(17, 8, 30, 9), ""},
         {TRect(7, 10, 35, 11), "Súgó: zevlon7.hlp"},
         {TRect(7, 11, 35, 12), "Soros port: zevlon7.cfg"},

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sim/paced_link.h"
+#include "sim/state_access.h"
 #include "sim/unit_options.h"
 #include "sim/unit_responder.h"
 #include "sim/unit_state.h"
@@ -30,14 +31,16 @@ void makeRaw(int fd) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
-// Replaces an old symlink, never anything else.
-bool makeLink(const std::string& link, const char* target) {
+// Replaces an old symlink, never anything else. Empty when the link is made; else why not.
+std::string makeLink(const std::string& link, const char* target) {
     struct stat st;
     if (lstat(link.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) return false;
-        unlink(link.c_str());
+        if (!S_ISLNK(st.st_mode)) return "exists and is not a symbolic link";
+        if (unlink(link.c_str()) != 0) return std::strerror(errno);
+    } else if (errno != ENOENT) {
+        return std::strerror(errno);
     }
-    return symlink(target, link.c_str()) == 0;
+    return symlink(target, link.c_str()) == 0 ? std::string() : std::strerror(errno);
 }
 
 }  // namespace
@@ -47,10 +50,19 @@ int main(int argc, char** argv) {
     std::string error;
     switch (parseUnitOptions(argc, argv, options, error)) {
     case ParseResult::help: std::fputs(unitHelpText(), stdout); return 0;
-    case ParseResult::error: std::fprintf(stderr, "zevlon7-unit: %s\n%s", error.c_str(), unitHelpText()); return 2;
+    case ParseResult::version: std::fputs(unitVersionText(), stdout); return 0;
+    case ParseResult::error:
+        std::fprintf(stderr, "zevlon7-unit: %s\nTry 'zevlon7-unit --help'.\n", error.c_str());
+        return 2;
     case ParseResult::run: break;
     }
     prctl(PR_SET_TIMERSLACK, 1UL);  // the pacing sleeps are a few milliseconds each
+    // Said now, not found out at the first exchange that would have saved it.
+    std::string problem = stateFileProblem(options.statePath);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "zevlon7-unit: state file %s: %s\n", options.statePath.c_str(), problem.c_str());
+        return 1;
+    }
     UnitState state;
     if (!loadUnitState(options.statePath, state))
         std::fprintf(stderr, "zevlon7-unit: %s is damaged; starting with empty programs\n", options.statePath.c_str());
@@ -82,9 +94,12 @@ int main(int argc, char** argv) {
     makeRaw(master);
     makeRaw(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    if (!options.linkPath.empty() && !makeLink(options.linkPath, device)) {
-        std::fprintf(stderr, "zevlon7-unit: cannot make %s: %s\n", options.linkPath.c_str(), std::strerror(errno));
-        return 1;
+    if (!options.linkPath.empty()) {
+        std::string why = makeLink(options.linkPath, device);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zevlon7-unit: cannot make %s: %s\n", options.linkPath.c_str(), why.c_str());
+            return 1;
+        }
     }
     std::printf("%s\n", device);
     std::fflush(stdout);

@@ -19,7 +19,11 @@ struct UnitOptions {
     int hangupAfter = -1;  // hang up after this many data bytes of an exchange
 };
 
-enum class ParseResult { run, help, error };
+enum class ParseResult { run, help, version, error };
 
+// GNU-style long options: "--link PATH" or "--link=PATH", unambiguous abbreviations, -h and -V.
+// On an error, `error` names the argument and what is wrong with it.
 ParseResult parseUnitOptions(int argc, const char* const* argv, UnitOptions& options, std::string& error);
 const char* unitHelpText();
+// "zevlon7-unit" and the version of the build.
+const char* unitVersionText();

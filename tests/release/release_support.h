@@ -2,6 +2,7 @@
 // Running the build's own tools from a test, and reading what they leave behind.
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,29 @@ inline bool haveProgram(const std::string& name) { return runCommand("command -v
 inline std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file as `gzip -9n` writes it: the best compression, and neither the name nor the time inside.
+inline bool bestGzipWithoutNameOrTime(const std::string& bytes) {
+    return bytes.size() > 10 && uint8_t(bytes[0]) == 0x1F && uint8_t(bytes[1]) == 0x8B && (bytes[3] & 0x08) == 0 &&
+           bytes.substr(4, 4) == std::string(4, '\0') && bytes[8] == 2;
+}
+
+// The sections of an ELF file that the stripping of an install or a package must have removed.
+inline std::set<std::string> unstrippedSections(const std::filesystem::path& program) {
+    std::set<std::string> found;
+    std::string sections = runCommand("readelf -SW " + shellQuote(program.string())).output;
+    for (const char* name : {" .symtab ", " .comment ", " .debug_info "})
+        if (sections.find(name) != std::string::npos) found.insert(name);
+    return found;
+}
+
+// The help text a fresh help file shows, compiled by the build's own help compiler into `path`.
+inline bool compileHelp(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::path source = path.string() + ".txt";
+    std::ofstream(source) << ".topic Sajat=0\n" << text << "\n";
+    return runCommand(shellQuote(ZEVLON7_HELPC) + " " + shellQuote(source.string()) + " " + shellQuote(path.string()))
+               .status == 0;
 }
 
 // Every regular file and symbolic link below `root`, as paths relative to it.

@@ -21,6 +21,23 @@ std::string runForOutput(const std::string& args, int& status) {
     return out;
 }
 
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the unit to its end with its two outputs kept apart.
+Outcome runUnit(const TempDir& dir, const std::string& args) {
+    Outcome r;
+    std::string err = dir / "stderr";
+    FILE* p = popen((std::string(ZEVLON7_UNIT) + " " + args + " 2>" + err).c_str(), "r");
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, p)) r.out.append(buffer, n);
+    r.status = WEXITSTATUS(pclose(p));
+    r.err = readFile(err);
+    return r;
+}
+
 }  // namespace
 
 TEST(UnitProgram, HelpListsEveryOption) {
@@ -32,6 +49,33 @@ TEST(UnitProgram, HelpListsEveryOption) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     runForOutput("--silent nowhere", status);
     EXPECT_EQ(status, 2);
+    EXPECT_EQ(runForOutput("--version", status), "zevlon7-unit " ZEVLON7_VERSION "\n");
+    EXPECT_EQ(status, 0);
+}
+
+// Each failure at start names its real cause and comes before the unit serves anything: no device
+// is printed, no state is written and nothing is left where the link would be.
+TEST(UnitProgram, WhatKeepsTheUnitFromStartingIsSaidBeforeItServes) {
+    TempDir dir;
+    std::string plain = dir / "plain";
+    writeFile(plain, "not a link");
+    std::string state = "--state " + (dir / "s");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--state " + (dir / "no-such/s"),
+         "state file " + (dir / "no-such/s") + ": cannot be written: No such file or directory"},
+        {"--state=" + dir.path().string(), "state file " + dir.path().string() + ": Is a directory"},
+        {state + " --link " + plain, "cannot make " + plain + ": exists and is not a symbolic link"},
+        {state + " --link=" + (dir / "no-such/com1"),
+         "cannot make " + (dir / "no-such/com1") + ": No such file or directory"},
+    };
+    for (const auto& [args, why] : cases) {
+        Outcome r = runUnit(dir, args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.err, "zevlon7-unit: " + why + "\n") << args;
+        EXPECT_EQ(r.out, "") << args;
+    }
+    EXPECT_EQ(readFile(plain), "not a link");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"plain", "stderr"}));
 }
 
 TEST(UnitProgram, TheLinkLeadsToTheDeviceUntilTheUnitStops) {
