@@ -1,6 +1,5 @@
 #include "app/help_about.h"
 
-#include <fstream>
 #include <memory>
 
 #include "conventions/dialogs.h"
@@ -10,7 +9,7 @@ int16_t helpInUse = 0;
 
 void showHelp(TEvent& event, DialogHost& host, const std::string& fileName) {
     helpInUse = 1;
-    auto file = std::make_unique<THelpFile>(std::make_unique<std::ifstream>(fileName, std::ios::binary));
+    std::unique_ptr<THelpFile> file = THelpFile::fromFile(fileName);
     if (!file->opened()) {
         host.messageBox("Nem nyitható meg az zevlon7.hlp !", messageError);
     } else {

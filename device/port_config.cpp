@@ -1,4 +1,7 @@
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <string>
 
 #include "conventions/report.h"
@@ -6,7 +9,27 @@
 #include "device/port_setting.h"
 
 namespace {
-constexpr long portDigitOffset = 15;
+constexpr off_t portDigitOffset = 15;
+constexpr int unreadable = -2, noDigit = -1;
+
+// The byte at the port digit's offset, noDigit for a shorter file, unreadable when the file is not a
+// regular one or cannot be read. Opened without waiting: a pipe or a device of that name must not
+// hold up start-up.
+int readPortDigit(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return unreadable;
+    int result = unreadable;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        unsigned char c;
+        ssize_t n;
+        do n = pread(fd, &c, 1, portDigitOffset);
+        while (n < 0 && errno == EINTR);
+        result = n == 1 ? c : n == 0 ? noDigit : unreadable;
+    }
+    close(fd);
+    return result;
+}
 }  // namespace
 
 PortSession machinePortSession() {
@@ -27,13 +50,11 @@ std::string currentDevice(const PortSession& session) {
 }
 
 int16_t readConfig(PortSession& session, Reporter& reporter) {
-    std::FILE* file = std::fopen(session.configPath.c_str(), "r");
-    if (!file) {
+    int c = readPortDigit(session.configPath);
+    if (c == unreadable) {
         reporter.report(messageError, missingConfigText);
         return -10;
     }
-    int c = std::fseek(file, portDigitOffset, SEEK_SET) == 0 ? std::fgetc(file) : EOF;
-    std::fclose(file);
     if (c >= '1' && c <= '4') {
         // Kept even when out of range, so the port dialog opens preset with it.
         session.portIndex = int16_t(c - '1');
@@ -52,9 +73,16 @@ void applyPort(PortSession& session) {
 }
 
 void writeConfig(const PortSession& session) {
-    std::FILE* file = std::fopen(session.configPath.c_str(), "w");
-    if (!file) return;
-    std::fputs("Soros port: COM", file);
-    std::fputc('1' + session.portIndex, file);
-    std::fclose(file);
+    // Only into a regular file, opened without waiting: a pipe or a device of that name is left alone.
+    int fd = open(session.configPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0) {
+        char text[] = "Soros port: COM1";
+        text[portDigitOffset] = char('1' + session.portIndex);
+        ssize_t n;
+        do n = write(fd, text, sizeof text - 1);
+        while (n < 0 && errno == EINTR);
+    }
+    close(fd);
 }

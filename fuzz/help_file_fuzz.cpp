@@ -1,5 +1,6 @@
 // The help-file reader on any bytes: the topic of context 0 and, once each, the topics its cross
-// references lead to, laid out as the help window does at 46 columns.
+// references lead to, laid out as the help window does at 46 columns. The bytes are read as the
+// program reads its help file, from a path, and that reader must see what a stream of them shows.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 #include "ui/help_file.h"
 
 namespace {
@@ -45,9 +47,15 @@ void checkLayout(THelpTopic& topic) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    THelpFile help(std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size)));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    MemoryFile file(bytes);
+    std::unique_ptr<THelpFile> fromPath = THelpFile::fromFile(file.path());
+    THelpFile& help = *fromPath;
     FUZZ_CHECK(help.opened());
     if (!help.valid()) FUZZ_CHECK(help.indexSize() == 0);
+    const THelpFile fromStream(std::make_unique<std::istringstream>(bytes));
+    FUZZ_CHECK(fromStream.opened() && fromStream.valid() == help.valid());
+    FUZZ_CHECK(fromStream.indexSize() == help.indexSize());
 
     std::set<int> seen{0};
     std::deque<int> contexts{0};

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "programs/file_replace.h"
 #include "programs/program_file.h"
+#include "programs/program_save.h"
 #include "ui/tv.h"
 
 namespace {
@@ -36,10 +36,7 @@ bool loadProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactor
 SaveOutcome saveProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files) {
     std::optional<std::string> name = chooseFile(host, files, saveDialogTitle);
     if (!name) return SaveOutcome::cancelled;
-    if (!replaceFileContents(*name, formatProgramFile(session.programs))) {
-        host.report(messageError, saveFailedText);
-        return SaveOutcome::failed;
-    }
-    session.programsModified = false;
-    return SaveOutcome::saved;
+    if (saveProgramSession(session, *name)) return SaveOutcome::saved;
+    host.report(messageError, saveFailedText);
+    return SaveOutcome::failed;
 }

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Hidden from the "*.dat" list, and short whatever the name of the file saved.
+constexpr std::string_view temporaryName = ".zevlon7-XXXXXX";
+
 std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -40,18 +43,22 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-bool syncDirectory(const std::string& dir) {
+void syncDirectory(const std::string& dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
-    return close(fd) == 0 && ok;
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
-bool writeInPlace(const std::string& path, std::string_view contents) {
-    // Without waiting: a pipe with no reader is a failure, not a hang.
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+// The whole contents over the file from its start, then the rest of the old contents cut off and
+// the file synced. Without waiting: a pipe with no reader is a failure, not a hang.
+bool overwriteInPlace(const std::string& path, std::string_view contents) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, contents);
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && writeAll(fd, contents);
+    // A device has no length to cut and need not sync.
+    if (ok && S_ISREG(st.st_mode)) ok = ftruncate(fd, off_t(contents.size())) == 0 && fsync(fd) == 0;
     return close(fd) == 0 && ok;
 }
 
@@ -61,6 +68,21 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+enum class Filled { yes, no, needsInPlace };
+
+// The temporary with the old file's owner, group and mode (or a new file's mode), and the contents.
+Filled fillTemporary(int fd, const struct stat* old, std::string_view contents) {
+    if (old) {
+        struct stat made;
+        if (fstat(fd, &made) != 0) return Filled::no;
+        if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && fchown(fd, old->st_uid, old->st_gid) != 0)
+            return errno == EPERM ? Filled::needsInPlace : Filled::no;
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (fchmod(fd, old ? old->st_mode & 07777 : newFileMode()) != 0) return Filled::no;
+    return writeAll(fd, contents) && fsync(fd) == 0 ? Filled::yes : Filled::no;
+}
+
 }  // namespace
 
 bool replaceFileContents(const std::string& path, std::string_view contents) {
@@ -68,23 +90,27 @@ bool replaceFileContents(const std::string& path, std::string_view contents) {
     if (!target) return false;
 
     struct stat st;
-    bool exists = stat(target->c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return writeInPlace(*target, contents);
+    const bool exists = stat(target->c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return overwriteInPlace(*target, contents);
     // The rename needs only the directory's permission; a file its owner made read-only stays as it is.
     if (exists && faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
-    mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
+    // A rename would leave the other names on the old contents.
+    if (exists && st.st_nlink > 1) return overwriteInPlace(*target, contents);
 
-    std::string dir = directoryOf(*target);
-    std::string temp = *target + ".XXXXXX";
+    const std::string dir = directoryOf(*target);
+    std::string temp = dir + "/" + std::string(temporaryName);
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, contents) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target->c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
+    if (fd < 0) {
+        // A folder the saver may not write can still hold a file the saver may.
+        return exists && (errno == EACCES || errno == EPERM) && overwriteInPlace(*target, contents);
     }
-    // The new contents are in place; a directory that cannot be synced still reports the failure.
-    return syncDirectory(dir);
+    Filled filled = fillTemporary(fd, exists ? &st : nullptr, contents);
+    bool closed = close(fd) == 0;
+    if (filled == Filled::yes && closed && rename(temp.c_str(), target->c_str()) == 0) {
+        // The file holds the new contents; a directory that cannot be synced does not undo that.
+        syncDirectory(dir);
+        return true;
+    }
+    unlink(temp.c_str());
+    return filled == Filled::needsInPlace && overwriteInPlace(*target, contents);
 }

@@ -1,11 +1,16 @@
 #pragma once
-// Writing a file so that a failure never destroys what was there before.
+// Writing a file so that a failure never destroys what was there before, and the file stays itself.
 #include <string>
 #include <string_view>
 
-// Replaces the file at `path` with `contents`: writes a temporary file beside the target, syncs it,
-// renames it over the target and syncs the directory. An existing file keeps its permissions and a
-// symbolic link is followed to the file it names. Something that is not a regular file (a device)
-// is written in place. A file that may not be written is not replaced. On any failure the
-// temporary is removed, the old file is left as it was, and the result is false.
+// Puts `contents` into the file at `path` as its whole contents; a symbolic link is followed to the
+// file it names. The file keeps its owner, group, mode and hard links:
+// - Normally a short hidden temporary beside it is written, synced and renamed over it, so that a
+//   failure or a crash leaves the old file whole.
+// - Where a rename could not keep the file itself (it has other hard links, its owner or group is one
+//   the saver cannot give, its directory may not be written), the file is overwritten in place: the
+//   whole contents written from its start, the rest cut off and synced.
+// - Something that is not a regular file (a device) is written in place, without waiting on it.
+// A file that may not be written is not touched. True when the file holds the new contents; a
+// directory that cannot be synced after the rename does not change that. The temporary never stays.
 bool replaceFileContents(const std::string& path, std::string_view contents);

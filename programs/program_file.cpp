@@ -88,16 +88,28 @@ WordStream::Word readPrograms(WordStream& in, ProgramTable& table) {
 
 }  // namespace
 
-std::string formatProgramFile(const ProgramTable& table) {
-    std::string out;
-    out.reserve(18 + programCount * 28);
-    out.append(programFileSignature).append("\r\n");
+size_t formatProgramFileInto(const ProgramTable& table, char (&out)[programFileMaxSize]) noexcept {
+    size_t n = 0;
+    auto put = [&](std::string_view text) {
+        for (char c : text) out[n++] = c;
+    };
+    put(programFileSignature);
+    put("\r\n");
     for (const SwitchProgram& p : table) {
-        forEachValueField(p, [&](const auto& field) { out.append(field.view()).push_back(' '); });
-        out.push_back(p.pulseMark);
-        out.append("\r\n");
+        forEachValueField(p, [&](const auto& field) {
+            // Never more than the field holds, so the file's bound holds whatever the memory says.
+            put(field.view().substr(0, sizeof field.text - 1));
+            put(" ");
+        });
+        out[n++] = p.pulseMark;
+        put("\r\n");
     }
-    return out;
+    return n;
+}
+
+std::string formatProgramFile(const ProgramTable& table) {
+    char bytes[programFileMaxSize];
+    return std::string(bytes, formatProgramFileInto(table, bytes));
 }
 
 ProgramFileRead readProgramFile(const std::string& path, ProgramTable& table) {

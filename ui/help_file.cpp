@@ -1,6 +1,10 @@
 #include "ui/help_file.h"
 
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -53,14 +57,71 @@ private:
     size_t at_;
 };
 
+// The whole of a regular file of at most `limit` bytes; nothing for anything else or on any error.
+std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+    // Without waiting: a pipe of that name gives no writer's bytes, it is no help file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> result;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && uint64_t(st.st_size) <= limit) {
+        try {
+            std::string data;
+            data.reserve(size_t(st.st_size));
+            char chunk[65536];
+            for (;;) {
+                ssize_t n = ::read(fd, chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR) continue;
+                // A file that grows past the bound while it is read is refused all the same.
+                if (n < 0 || data.size() + size_t(n) > limit) break;
+                if (n == 0) {
+                    result = std::move(data);
+                    break;
+                }
+                data.append(chunk, size_t(n));
+            }
+        } catch (const std::bad_alloc&) {
+            result.reset();
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
+
+std::unique_ptr<THelpFile> THelpFile::fromFile(const std::string& path) {
+    std::unique_ptr<THelpFile> file(new THelpFile());
+    if (std::optional<std::string> data = readRegularFile(path, maxFileSize)) {
+        file->data_ = std::move(*data);
+        file->opened_ = true;
+        file->readIndex();
+    }
+    return file;
+}
 
 THelpFile::THelpFile(std::unique_ptr<std::istream> stream) {
     if (!stream || !*stream) return;
-    data_.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
-    if (stream->bad()) return;
+    try {
+        char chunk[65536];
+        while (*stream) {
+            stream->read(chunk, sizeof chunk);
+            data_.append(chunk, size_t(stream->gcount()));
+            if (data_.size() > maxFileSize) break;
+        }
+        if (stream->bad() || data_.size() > maxFileSize) {
+            data_.clear();
+            return;
+        }
+    } catch (...) {
+        data_.clear();
+        return;
+    }
     opened_ = true;
+    readIndex();
+}
 
+void THelpFile::readIndex() {
     if (data_.size() < headerSize || std::string_view(data_).substr(0, 4) != magic) return;
     Cursor header(data_, 8);
     const auto indexAt = header.signedInt(4);

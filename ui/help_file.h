@@ -3,6 +3,7 @@
 // help contexts. Files from 16-bit compilers (2-byte integer fields) and from
 // newer ones (4-byte fields) are both read. Nothing a damaged file holds can
 // make it fail: what cannot be read is a missing topic.
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -13,7 +14,14 @@
 
 class THelpFile {
 public:
-    // Reads the whole stream; the stream is released with the reader.
+    // A help file is a few kilobytes; anything bigger is taken for one that did not open.
+    static constexpr size_t maxFileSize = size_t(16) << 20;
+
+    // Reads the file at `path` without waiting on it, and only when it is a regular file of at most
+    // maxFileSize bytes: anything else, and any error while reading, is a file that did not open.
+    static std::unique_ptr<THelpFile> fromFile(const std::string& path);
+    // Reads the whole stream, at most maxFileSize bytes; the stream is released with the reader.
+    // Whatever the stream throws is a file that did not open.
     explicit THelpFile(std::unique_ptr<std::istream> stream);
 
     // False when the stream could not be read (the file did not open).
@@ -29,6 +37,9 @@ public:
     std::unique_ptr<THelpTopic> getTopic(int context) const;
 
 private:
+    THelpFile() = default;
+    // Reads the header and the index of data_.
+    void readIndex();
     std::unique_ptr<THelpTopic> readTopicAt(size_t offset, int intWidth) const;
 
     std::string data_;

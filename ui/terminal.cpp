@@ -16,8 +16,9 @@
 #include "ui/text.h"
 
 namespace {
+// The terminal whose modes the screen library changed (-1 for none) and its modes from before.
+int screenFd = -1;
 struct termios savedTermios;
-bool haveSavedTermios = false;
 char resetSequence[512];
 size_t resetLength = 0;
 
@@ -38,6 +39,24 @@ constexpr int altKeyBase = KEY_MAX + 1;
 TEvent pendingRelease;
 bool releasePending = false;
 
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// After a read that gave no key: whether the input has ended (end of file, a closed pipe, a terminal
+// gone away or no longer readable by this process) rather than merely given bytes that make no key.
+// Waits for the input first, so that a loop around it cannot spin.
+bool inputEnded(int readError) {
+    if (readError == EIO) return true;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0) return errno != EINTR;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    // A terminal that is readable holds the bytes of the next read; anything else that is readable
+    // just after a read that gave nothing is at its end (a file, /dev/null).
+    return !isatty(STDIN_FILENO);
+}
+
 long long nowMs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -46,7 +65,11 @@ long long nowMs() {
 }  // namespace
 
 TCursesTerminal::TCursesTerminal() {
-    if (tcgetattr(STDIN_FILENO, &savedTermios) == 0) haveSavedTermios = true;
+    // The screen's terminal need not be standard input: the one to give back is whichever of the
+    // standard descriptors the set-up below changes.
+    termios before[3];
+    bool isTerminal[3];
+    for (int fd = 0; fd < 3; ++fd) isTerminal[fd] = tcgetattr(fd, &before[fd]) == 0;
     set_escdelay(25);
     initscr();
     raw();
@@ -86,12 +109,22 @@ TCursesTerminal::TCursesTerminal() {
     appendReset(tigetstr("cnorm"));
     appendReset(tigetstr("rmkx"));
     appendReset(tigetstr("rmcup"));
+    for (int fd = 0; fd < 3 && screenFd < 0; ++fd) {
+        termios now;
+        if (isTerminal[fd] && tcgetattr(fd, &now) == 0 && !sameModes(now, before[fd])) {
+            screenFd = fd;
+            savedTermios = before[fd];
+        }
+    }
 }
 
 TCursesTerminal::~TCursesTerminal() {
     mousemask(0, nullptr);
     curs_set(1);
     endwin();
+    // Given back: a signal from now on has nothing to restore.
+    screenFd = -1;
+    resetLength = 0;
 }
 
 void TCursesTerminal::restoreForSignal() {
@@ -99,7 +132,7 @@ void TCursesTerminal::restoreForSignal() {
         ssize_t r = write(STDOUT_FILENO, resetSequence, resetLength);
         (void)r;
     }
-    if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+    if (screenFd >= 0) tcsetattr(screenFd, TCSANOW, &savedTermios);
 }
 
 TPoint TCursesTerminal::screenSize() const { return {COLS, LINES}; }
@@ -289,11 +322,11 @@ void TCursesTerminal::readEvent(TEvent& event) {
         errno = 0;
         int r = wget_wch(stdscr, &ch);
         if (r == ERR) {
-            // A terminal that has gone away ends the program as a hang-up does; never spin on it.
-            if (errno == EINTR) continue;
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (poll(&p, 1, -1) < 0 && errno == EINTR) continue;
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) raise(SIGHUP);
+            if (errno == EINTR || !inputEnded(errno)) continue;
+            // Input that has ended ends the program as a hang-up does. Should the program go on
+            // all the same, it waits here for signals: there is no key to come.
+            raise(SIGHUP);
+            pause();
             continue;
         }
         if (translateKey(r, ch, event)) return;

@@ -20,10 +20,11 @@ public:
     ~TCursesTerminal() override;
     TPoint screenSize() const override;
     bool hasColors() const override { return colors; }
+    // Input that has ended (end of file, a closed pipe, a hang-up) raises SIGHUP.
     void readEvent(TEvent& event) override;
     void flush(const TScreenBuffer& buffer) override;
 
-    // Restores the terminal from a signal handler.
+    // Restores the screen and the modes of the terminal the screen uses, from a signal handler.
     static void restoreForSignal();
 
 private:

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
+
 #include "device/port_list.h"
 #include "device/port_setting.h"
 #include "tests/support/recording_host.h"
@@ -135,6 +140,56 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfigCase{"NulDigit", "Soros port: COM\0", 16, 4, -10, 1, false, true, ""}),
     [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 #undef CFG
+
+// A configuration file that is no regular file is read without waiting on it, as a file that cannot
+// be opened; so is one whose reading fails.
+TEST(ReadConfig, WhatIsNoRegularFileGivesTheMissingFileMessage) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zeros");
+    writeFile(dir / "com2.cfg", "Soros port: COM2");
+    std::filesystem::create_symlink(dir / "com2.cfg", dir / "link");
+    const struct {
+        std::string path;
+        int16_t result;
+    } cases[] = {
+        {dir / "folder", -10}, {dir / "fifo", -10}, {dir / "zeros", -10}, {"/proc/self/mem", -10}, {dir / "link", 0},
+    };
+    for (const auto& c : cases) {
+        PortSession s;
+        s.configPath = c.path;
+        s.portCount = 2;
+        s.portIndex = 0;
+        RecordingHost host;
+        EXPECT_EQ(readConfig(s, host), c.result) << c.path;
+        EXPECT_EQ(host.messages, c.result == 0 ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{missingFile})
+            << c.path;
+        EXPECT_EQ(s.portIndex, c.result == 0 ? 1 : 0) << c.path;
+    }
+}
+
+TEST(WriteConfig, WhatIsNoRegularFileIsLeftAlone) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "read-fifo").c_str(), 0600), 0);
+    // A reader on the second FIFO: a write into it would reach that reader.
+    int reader = open((dir / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* name : {"folder", "fifo", "read-fifo"}) {
+        PortSession s;
+        s.configPath = dir / name;
+        s.portIndex = 1;
+        writeConfig(s);
+    }
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "a byte went into the FIFO";
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+}
 
 TEST(WriteConfig, WritesExactlySixteenBytes) {
     TempDir dir;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -47,8 +49,9 @@ std::string describe(const std::vector<Call>& calls) {
 
 int count(const std::vector<Call>& calls, Call call) { return int(std::count(calls.begin(), calls.end(), call)); }
 
-// Where the file stands after a fault: the old bytes, the new ones, or no file at all.
-enum class Left { old, complete };
+// What a fault leaves: a failed save and the old file as it was, a failed save and a file that may hold
+// anything (an overwrite cut short), or a complete save.
+enum class Left { old, unknown, complete };
 
 struct StepFault {
     Call call;
@@ -57,8 +60,9 @@ struct StepFault {
     Left left;
 };
 
-// Each step of a save in its order; the directory is opened, synced and closed after the rename.
-const StepFault stepFaults[] = {
+// Each step of a save through a temporary, in its order; the directory is opened, synced and closed
+// after the rename, when the file already holds the new table.
+const std::vector<StepFault> temporarySteps = {
     {Call::mkostemp, 1, ENOSPC, Left::old}, {Call::fchmod, 1, EPERM, Left::old},
     {Call::write, 1, ENOSPC, Left::old},    {Call::write, 3, EIO, Left::old},
     {Call::fsync, 1, EIO, Left::old},       {Call::close, 1, EIO, Left::old},
@@ -66,14 +70,37 @@ const StepFault stepFaults[] = {
     {Call::fsync, 2, EIO, Left::complete},  {Call::close, 2, EIO, Left::complete},
 };
 
-TEST(SaveFaults, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
-    for (bool existed : {true, false}) {
-        for (const StepFault& f : stepFaults) {
-            std::string what = std::string(nameOf(f.call)) + " #" + std::to_string(f.nth) +
-                               (existed ? " over an old file" : " to a new name");
+// Each step of an overwrite in place (the file has a second name, which a rename would leave behind).
+const std::vector<StepFault> inPlaceSteps = {
+    {Call::open, 1, EACCES, Left::old},   {Call::write, 1, ENOSPC, Left::old},
+    {Call::write, 3, EIO, Left::unknown}, {Call::ftruncate, 1, EIO, Left::unknown},
+    {Call::fsync, 1, EIO, Left::unknown}, {Call::close, 1, EIO, Left::unknown},
+};
+
+// The directory entries a save may leave: the file, and its second name for an overwrite in place.
+std::vector<std::string> namesFor(bool inPlace) {
+    return inPlace ? std::vector<std::string>{"link.dat", "p.dat"} : std::vector<std::string>{"p.dat"};
+}
+
+TEST(SaveFaults, AFailureAtAnyStepIsReportedAndLeavesAWholeFileOrTheSaveIsComplete) {
+    const struct {
+        const char* what;
+        bool existed, inPlace;
+        const std::vector<StepFault>& faults;
+    } saves[] = {
+        {"over an old file", true, false, temporarySteps},
+        {"to a new name", false, false, temporarySteps},
+        {"in place", true, true, inPlaceSteps},
+    };
+    for (const auto& save : saves) {
+        for (const StepFault& f : save.faults) {
+            std::string what = std::string(nameOf(f.call)) + " #" + std::to_string(f.nth) + " " + save.what;
             TempDir dir;
             std::string path = dir.file("p.dat");
-            if (existed) writeFile(path, oldBytes);
+            if (save.existed) writeFile(path, oldBytes);
+            if (save.inPlace) {
+                ASSERT_EQ(link(path.c_str(), dir.file("link.dat").c_str()), 0);
+            }
             ProgramSession session = modifiedSession();
             RecordingHost host;
             NamedFiles files(path);
@@ -83,19 +110,76 @@ TEST(SaveFaults, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
             std::vector<Call> calls = disarmCallFaults();
 
             ASSERT_GE(count(calls, f.call), f.nth) << what << ": the fault was never reached:" << describe(calls);
-            EXPECT_EQ(outcome, SaveOutcome::failed) << what;
-            EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError}) << what;
-            EXPECT_TRUE(session.programsModified) << what;
             if (f.left == Left::complete) {
+                EXPECT_EQ(outcome, SaveOutcome::saved) << what;
+                EXPECT_TRUE(host.messages.empty()) << what;
+                EXPECT_FALSE(session.programsModified) << what;
                 EXPECT_EQ(readFile(path), formatProgramFile(session.programs)) << what;
-                EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"}) << what;
-            } else if (existed) {
+            } else {
+                EXPECT_EQ(outcome, SaveOutcome::failed) << what;
+                EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError}) << what;
+                EXPECT_TRUE(session.programsModified) << what;
+            }
+            if (f.left == Left::old && save.existed) {
                 EXPECT_EQ(readFile(path), oldBytes) << what;
-                EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"}) << what << ": a temporary was left";
+            }
+            if (save.existed || f.left == Left::complete) {
+                EXPECT_EQ(dir.entries(), namesFor(save.inPlace)) << what << ": a temporary was left";
             } else {
                 EXPECT_TRUE(dir.entries().empty()) << what << ": a file was left behind";
             }
         }
+    }
+}
+
+// A group the file can be given that a new file does not get; the user's own when there is none.
+gid_t otherGroup() {
+    if (geteuid() == 0) return 65534;
+    gid_t groups[64];
+    int n = getgroups(64, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != getegid()) return groups[i];
+    return getegid();
+}
+
+// Where a rename cannot keep the file itself, the save overwrites it in place instead of failing.
+TEST(SaveFaults, AFolderThatMayNotBeWrittenOrAnOwnerThatCannotBeGivenWritesInPlace) {
+    struct Case {
+        const char* what;
+        Call call;
+        int err;
+        bool otherGroup;  // the file's group differs from the temporary's, so the save gives it
+    };
+    const Case cases[] = {
+        {"no temporary may be made in the folder", Call::mkostemp, EACCES, false},
+        {"the file's group cannot be given", Call::fchown, EPERM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string path = dir.file("p.dat");
+        writeFile(path, oldBytes + oldBytes + oldBytes);  // longer than the table: the rest must go
+        if (c.otherGroup) {
+            const gid_t group = otherGroup();
+            if (group == getegid() || chown(path.c_str(), geteuid(), group) != 0)
+                GTEST_SKIP() << "no group but the user's own to give the file";
+        }
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        ProgramSession session = modifiedSession();
+        RecordingHost host;
+        NamedFiles files(path);
+        armCallFaults({c.call, 1, c.err, 0, false});
+        EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+        std::vector<Call> calls = disarmCallFaults();
+        EXPECT_EQ(count(calls, Call::ftruncate), 1) << describe(calls);
+        EXPECT_EQ(readFile(path), formatProgramFile(session.programs));
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not overwritten";
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"});
+        EXPECT_TRUE(host.messages.empty());
     }
 }
 
@@ -144,9 +228,11 @@ TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"});
 }
 
-// Runs a save in a child that stops itself before its `step`-th call, and kills it there.
-// False when the child ran to its end without reaching that step.
-bool killedBeforeStep(const std::string& path, const ProgramSession& session, int step) {
+// Runs a save in a child that stops itself before its `step`-th call; there it is sent `signal` and
+// continued when that is not SIGKILL. The directory's entries while it was stopped go to `seen`.
+// The child's end status; -1 when it ran to its end without reaching that step.
+int signalledBeforeStep(const std::string& path, const ProgramSession& session, int step, int signal,
+                        std::vector<std::string>* seen = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
         ProgramSession s = session;
@@ -159,27 +245,37 @@ bool killedBeforeStep(const std::string& path, const ProgramSession& session, in
     }
     int status = 0;
     waitpid(pid, &status, WUNTRACED);
-    bool stopped = WIFSTOPPED(status);
-    kill(pid, SIGKILL);
-    if (stopped) waitpid(pid, &status, 0);
-    return stopped;
+    if (!WIFSTOPPED(status)) return -1;
+    if (seen) {
+        seen->clear();
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            seen->push_back(e.path().filename().string());
+    }
+    kill(pid, signal);
+    if (signal != SIGKILL) kill(pid, SIGCONT);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// The steps one whole save takes.
+std::vector<Call> stepsOfASave(const ProgramSession& session, bool inPlace) {
+    TempDir dir;
+    std::string path = dir.file("p.dat");
+    writeFile(path, oldBytes);
+    if (inPlace) link(path.c_str(), dir.file("link.dat").c_str());
+    ProgramSession s = session;
+    RecordingHost host;
+    NamedFiles files(path);
+    armCallFaults({Call::write, 0, 0, 0, true});
+    EXPECT_EQ(saveProgramFile(s, host, files), SaveOutcome::saved);
+    return disarmCallFaults();
 }
 
 TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitches) {
     ProgramSession session = modifiedSession();
     const std::string newBytes = formatProgramFile(session.programs);
 
-    // One save in full shows the steps it takes.
-    std::vector<Call> steps;
-    {
-        TempDir dir;
-        ProgramSession s = session;
-        RecordingHost host;
-        NamedFiles files(dir.file("p.dat"));
-        armCallFaults({Call::write, 0, 0, 0, true});
-        ASSERT_EQ(saveProgramFile(s, host, files), SaveOutcome::saved);
-        steps = disarmCallFaults();
-    }
+    const std::vector<Call> steps = stepsOfASave(session, false);
     auto renameAt = std::find(steps.begin(), steps.end(), Call::rename);
     ASSERT_NE(renameAt, steps.end()) << describe(steps);
     ASSERT_GT(count(steps, Call::write), 5) << "the contents should go out in several writes:" << describe(steps);
@@ -192,13 +288,51 @@ TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitch
             TempDir dir;
             std::string path = dir.file("p.dat");
             if (existed) writeFile(path, oldBytes);
-            ASSERT_TRUE(killedBeforeStep(path, session, step)) << what;
+            std::vector<std::string> seen;
+            ASSERT_NE(signalledBeforeStep(path, session, step, SIGKILL, &seen), -1) << what;
+            if (step == renameStep) {
+                // The temporary: hidden from the "*.dat" list, and short whatever the file's name.
+                auto temporary = std::find_if(seen.begin(), seen.end(), [](auto& n) { return n != "p.dat"; });
+                ASSERT_NE(temporary, seen.end()) << what;
+                EXPECT_EQ(temporary->front(), '.') << *temporary;
+                EXPECT_LE(temporary->size(), 16u) << *temporary;
+            }
             std::vector<std::string> entries = dir.entries();
             bool present = std::find(entries.begin(), entries.end(), "p.dat") != entries.end();
-            if (step <= renameStep) {
-                if (existed) EXPECT_EQ(readFile(path), oldBytes) << what;
-                else EXPECT_FALSE(present) << what << ": " << readFile(path).size() << " bytes";
+            if (step <= renameStep && existed) {
+                EXPECT_EQ(readFile(path), oldBytes) << what;
+            } else if (step <= renameStep) {
+                EXPECT_FALSE(present) << what << ": " << readFile(path).size() << " bytes";
             } else {
+                EXPECT_EQ(readFile(path), newBytes) << what;
+            }
+        }
+    }
+}
+
+// A signal that would end the program waits until the save is over: it leaves no temporary and never
+// cuts an overwrite short.
+TEST(SaveFaults, AStopSignalDuringASaveEndsTheProgramOnlyWhenTheSaveIsComplete) {
+    ProgramSession session = modifiedSession();
+    const std::string newBytes = formatProgramFile(session.programs);
+    for (bool inPlace : {false, true}) {
+        const std::vector<Call> steps = stepsOfASave(session, inPlace);
+        ASSERT_EQ(count(steps, Call::rename), inPlace ? 0 : 1) << describe(steps);
+        for (int signal : {SIGTERM, SIGHUP}) {
+            for (int step = 1; step <= int(steps.size()); ++step) {
+                std::string what = std::string(strsignal(signal)) + (inPlace ? " in place" : " through a temporary") +
+                                   " before " + nameOf(steps[size_t(step - 1)]) + " (step " + std::to_string(step) +
+                                   ")";
+                TempDir dir;
+                std::string path = dir.file("p.dat");
+                writeFile(path, oldBytes);
+                if (inPlace) {
+                    ASSERT_EQ(link(path.c_str(), dir.file("link.dat").c_str()), 0);
+                }
+                int status = signalledBeforeStep(path, session, step, signal);
+                ASSERT_NE(status, -1) << what;
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": status " << status;
+                EXPECT_EQ(dir.entries(), namesFor(inPlace)) << what;
                 EXPECT_EQ(readFile(path), newBytes) << what;
             }
         }

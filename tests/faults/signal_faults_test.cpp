@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -12,37 +13,22 @@
 #include <iterator>
 
 #include "tests/device/unit_process.h"
-#include "tests/support/test_files.h"
-#include "tests/support/tmux_screen.h"
+#include "tests/faults/watched_program.h"
 
 namespace {
 
-bool onScreen(const std::vector<std::string>& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-}
+// The program on `port`, in a working directory that remembers COM1.
+struct Program : WatchedProgram {
+    Program(const std::string& name, const std::string& port, const std::string& input = "")
+        : WatchedProgram(prepared(name, input), port, input) {}
 
-// The program on `port`, in a working directory that remembers COM1. The pane's terminal settings
-// are kept from before the program started and from after it ended, and the program's process id.
-struct Program {
-    std::string dir;
-    TmuxScreen screen;
-
-    Program(const std::string& name, const std::string& port)
-        : dir(prepared(name)), screen("stty -g > modes.before; sh -c 'echo $$ > zevlon7.pid; exec " +
-                                          std::string(ZEVLON7_BIN) + "'; s=$?; stty -g > modes.after; (exit $s)",
-                                      dir, {{"ZEVLON7_PORTS", port}}) {}
-
-    static std::string prepared(const std::string& name) {
-        std::string d = freshWorkDir(name);
-        std::ofstream(d + "/zevlon7.cfg") << "Soros port: COM1";
-        return d;
+    // A FIFO that the program's standard input holds open for reading and writing never ends and never
+    // gives a key: standard input that is not the terminal.
+    static std::string prepared(const std::string& name, const std::string& input) {
+        std::string dir = workDir(name);
+        if (input.find("input.fifo") != std::string::npos) mkfifo((dir + "/input.fifo").c_str(), 0600);
+        return dir;
     }
-    bool started() {
-        return screen.waitFor([](auto& rows) { return rows[24].find("F10-Kilépés") != std::string::npos; });
-    }
-    pid_t pid() const { return pid_t(std::atoi(readFile(dir + "/zevlon7.pid").c_str())); }
     // "Programok beolvasása" from the menu, confirmed.
     void readFromUnit() {
         screen.keys("M-m");
@@ -72,17 +58,35 @@ Hold holdOf(const std::string& device) {
 struct StopCase {
     int signal;
     bool duringTransfer;  // the program is waiting for a silent unit's reply
+    const char* input;    // standard input, when it is not the terminal
 };
 
-TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
-    const StopCase cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}};
+TEST(SignalFaults, AStopSignalOrAFaultRestoresTheTerminalAndReleasesThePort) {
+    const char* notTheTerminal = "0<>input.fifo";
+    const StopCase cases[] = {
+        {SIGTERM, false, ""},
+        {SIGHUP, false, ""},
+        {SIGINT, false, ""},
+        {SIGTERM, true, ""},
+        {SIGHUP, true, ""},
+        {SIGTERM, false, notTheTerminal},
+        {SIGHUP, false, notTheTerminal},
+        {SIGSEGV, false, ""},
+        {SIGABRT, false, ""},
+        {SIGBUS, false, ""},
+        {SIGFPE, false, ""},
+        {SIGQUIT, false, ""},
+    };
+    int n = 0;
     for (const StopCase& c : cases) {
-        std::string what = std::string(strsignal(c.signal)) + (c.duringTransfer ? " during a transfer" : " at rest");
+        std::string what = std::string(strsignal(c.signal)) + (c.duringTransfer ? " during a transfer" : " at rest") +
+                           (*c.input ? ", standard input not the terminal" : "");
         SCOPED_TRACE(what);
-        std::string state = freshWorkDir("unit-" + std::to_string(c.signal)) + "/unit.state";
+        std::string name = "signal-" + std::to_string(n++);
+        std::string state = freshWorkDir("unit-" + name) + "/unit.state";
         UnitProcess unit({"--no-pacing", "--silent", "first", "--state", state});
         ASSERT_EQ(unit.device().rfind("/dev/", 0), 0u) << unit.device();
-        Program p("signal-" + std::to_string(c.signal) + (c.duringTransfer ? "-busy" : ""), unit.device());
+        Program p(name, unit.device(), c.input);
         ASSERT_TRUE(p.started()) << p.screen.dump();
         ASSERT_TRUE(p.screen.alternateScreenOn());
         Hold held = holdOf(unit.device());
@@ -96,9 +100,7 @@ TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
         ASSERT_EQ(kill(p.pid(), c.signal), 0);
         EXPECT_EQ(p.screen.waitExit(), 128 + c.signal);
         EXPECT_FALSE(p.screen.alternateScreenOn());
-        std::string before = readFile(p.dir + "/modes.before");
-        ASSERT_FALSE(before.empty());
-        EXPECT_EQ(readFile(p.dir + "/modes.after"), before) << "the terminal's modes were not restored";
+        EXPECT_TRUE(p.modesRestored()) << "the terminal's modes were not restored";
         // The unit keeps the device open, so only the program's own release clears its exclusive use.
         Hold left = holdOf(unit.device());
         EXPECT_FALSE(left.exclusive) << "the line was not released";

@@ -38,7 +38,8 @@ bool intercept(Call call) {
 }  // namespace
 
 const char* nameOf(Call call) {
-    static const char* const names[] = {"mkostemp", "fchmod", "write", "fsync", "close", "rename", "open", "unlink"};
+    static const char* const names[] = {"mkostemp", "fchown", "fchmod", "write", "ftruncate",
+                                        "fsync",    "close",  "rename", "open",  "unlink"};
     return names[int(call)];
 }
 
@@ -60,6 +61,11 @@ int mkostemp(char* pattern, int flags) {
     return intercept(Call::mkostemp) ? -1 : next(pattern, flags);
 }
 
+int fchown(int fd, uid_t owner, gid_t group) noexcept {
+    static auto next = real<int (*)(int, uid_t, gid_t)>("fchown");
+    return intercept(Call::fchown) ? -1 : next(fd, owner, group);
+}
+
 int fchmod(int fd, mode_t mode) noexcept {
     static auto next = real<int (*)(int, mode_t)>("fchmod");
     return intercept(Call::fchmod) ? -1 : next(fd, mode);
@@ -70,6 +76,11 @@ ssize_t write(int fd, const void* data, size_t size) {
     if (intercept(Call::write)) return -1;
     if (armed && plan.halfWrites && size > 1) size = (size + 1) / 2;
     return next(fd, data, size);
+}
+
+int ftruncate(int fd, off_t length) noexcept {
+    static auto next = real<int (*)(int, off_t)>("ftruncate");
+    return intercept(Call::ftruncate) ? -1 : next(fd, length);
 }
 
 int fsync(int fd) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class Call { mkostemp, fchmod, write, fsync, close, rename, open, unlink };
+enum class Call { mkostemp, fchown, fchmod, write, ftruncate, fsync, close, rename, open, unlink };
 
 const char* nameOf(Call call);
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <filesystem>
 
 #include "programs/program_file.h"
 #include "tests/support/recording_host.h"
@@ -164,17 +166,129 @@ TEST_F(FileCommands, AWriteCutShortByAFileSizeLimitLeavesTheOldFile) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"limited.dat"});
 }
 
-TEST_F(FileCommands, AReadOnlyDirectoryLeavesTheOldFile) {
-    files.answer = dir.file("ro.dat");
-    writeFile(files.answer, oldBytes);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-    // Permissions do not bind the superuser; the child gives up that identity first.
-    EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    }));
-    chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(readFile(files.answer), oldBytes);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"ro.dat"});
+// Who saves, and as whom the files of a case are set up: the superuser saves as the unprivileged user
+// "nobody" (whom permissions bind) and can give files to other owners; anyone else saves as themself.
+struct Identity {
+    uid_t saver;
+    gid_t saverGroup;
+    bool canGiveOwners;
+};
+
+Identity identity() {
+    if (geteuid() == 0) return {65534, 65534, true};
+    return {geteuid(), getegid(), false};
+}
+
+enum class Owner { saver, root };
+enum class After { replaced, overwritten, refused };
+
+struct IdentityCase {
+    const char* what;
+    mode_t folderMode;
+    Owner fileOwner, fileGroup;
+    mode_t fileMode;
+    bool secondLink;
+    bool asSuperuser;  // the superuser itself saves
+    After after;
+};
+
+void runIdentityCase(const IdentityCase& c, const Identity& who) {
+    SCOPED_TRACE(c.what);
+    TempDir top;
+    ASSERT_EQ(chmod(top.path().c_str(), 0755), 0);
+    std::string folder = top.file("folder"), path = folder + "/keep.dat", link = folder + "/other-name.dat";
+    std::filesystem::create_directory(folder);
+    const std::string oldBytes = std::string(2000, 'o');  // longer than a table: an overwrite must cut it
+    writeFile(path, oldBytes);
+    uid_t uid = c.fileOwner == Owner::root ? 0 : who.saver;
+    gid_t gid = c.fileGroup == Owner::root ? 0 : who.saverGroup;
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
+    if (c.secondLink) {
+        ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    }
+    ASSERT_EQ(chown(folder.c_str(), who.saver, who.saverGroup), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    ProgramSession session;
+    session.programs[4].relays.setText("7");
+    session.programsModified = true;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!c.asSuperuser && geteuid() != who.saver &&
+            (setgroups(0, nullptr) != 0 || setgid(who.saverGroup) != 0 || setuid(who.saver) != 0))
+            _exit(3);
+        RecordingHost host;
+        ScriptedFiles files;
+        files.answer = path;
+        SaveOutcome outcome = saveProgramFile(session, host, files);
+        bool saved = outcome == SaveOutcome::saved && !session.programsModified && host.messages.empty();
+        bool failed = outcome == SaveOutcome::failed && session.programsModified &&
+                      host.messages == std::vector<ShownMessage>{saveError};
+        _exit(saved ? 0 : failed ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "could not save as the unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), c.after == After::refused ? 1 : 0) << "0 saved, 1 refused, 2 neither";
+
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(readFile(path), c.after == After::refused ? oldBytes : formatProgramFile(session.programs));
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (c.after == After::replaced) {
+        EXPECT_NE(after.st_ino, before.st_ino) << "not saved through a temporary";
+    } else {
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself was not kept";
+    }
+    if (c.secondLink) {
+        EXPECT_EQ(readFile(link), readFile(path));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), c.secondLink ? 2u : 1u) << "a temporary was left";
+}
+
+// A save keeps the file itself: its owner, group, mode and hard links. Where a rename through a
+// temporary could not, the file is overwritten in place.
+TEST(SaveIdentity, TheSaversOwnFilesKeepWhatTheyAre) {
+    const IdentityCase cases[] = {
+        {"an ordinary file", 0755, Owner::saver, Owner::saver, 0640, false, false, After::replaced},
+        {"a file with a second name", 0755, Owner::saver, Owner::saver, 0640, true, false, After::overwritten},
+        {"a folder that may not be written", 0555, Owner::saver, Owner::saver, 0644, false, false, After::overwritten},
+        {"a folder and a file that may not be written", 0555, Owner::saver, Owner::saver, 0444, false, false,
+         After::refused},
+    };
+    for (const IdentityCase& c : cases) runIdentityCase(c, identity());
+}
+
+TEST(SaveIdentity, AnotherOwnersFileKeepsItsOwnerAndGroup) {
+    const Identity who = identity();
+    if (!who.canGiveOwners) GTEST_SKIP() << "files of other owners need the superuser to set up";
+    const IdentityCase cases[] = {
+        {"another user's file the saver may write", 0755, Owner::root, Owner::root, 0666, false, false,
+         After::overwritten},
+        {"a group the saver is not in", 0755, Owner::saver, Owner::root, 0664, false, false, After::overwritten},
+        {"the superuser saving another user's file", 0755, Owner::saver, Owner::saver, 0640, false, true,
+         After::replaced},
+    };
+    for (const IdentityCase& c : cases) runIdentityCase(c, who);
+}
+
+TEST_F(FileCommands, TheLongestNameThatCanBeLoadedCanBeSaved) {
+    files.answer = dir.file(std::string(251, 'n') + ".dat");
+    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{std::string(251, 'n') + ".dat"});
+    ProgramSession other;
+    EXPECT_TRUE(loadProgramFile(other, host, files));
+    EXPECT_EQ(formatProgramFile(other.programs), formatProgramFile(session.programs));
 }
 
 TEST_F(FileCommands, AFullDeviceIsASaveFailure) {

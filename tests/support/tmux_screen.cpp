@@ -181,6 +181,8 @@ int TmuxScreen::waitExit(std::chrono::milliseconds deadline) {
     return -1;
 }
 
+void TmuxScreen::closeTerminal() { tmux("kill-server"); }
+
 bool TmuxScreen::alternateScreenOn() const {
     return tmux("display-message -p -t 0 '#{alternate_on}'").rfind("1", 0) == 0;
 }

@@ -29,6 +29,8 @@ public:
     // Waits until the program has ended; its exit status, or -1 on time-out.
     int waitExit(std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
     bool alternateScreenOn() const;
+    // Closes the terminal as a closed window does: the program in it gets a hang-up.
+    void closeTerminal();
 
     std::vector<std::string> lastScreen;
     std::string dump() const;  // the screen, for failure messages

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -216,5 +218,65 @@ TEST(HelpFile, EveryByteOverwrittenNeverBreaksTheReader) {
                 for (int r = 0; r < topic->numRefs(); ++r) topic->refSpot(r);
             }
         }
+    }
+}
+
+// The help file is opened by name without waiting on it, and only a regular file of at most the bound
+// is read: anything else, and a read that fails, is a file that did not open, and nothing is thrown.
+TEST(HelpFile, FromAPathOnlyARegularFileWithinTheBoundOpens) {
+    TempDir dir;
+    const std::string built = ZEVLON7_BUILT_HELP;
+    std::filesystem::create_symlink(built, dir / "link.hlp");
+    std::filesystem::create_directory(dir / "folder.hlp");
+    ASSERT_EQ(mkfifo((dir / "fifo.hlp").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zeros.hlp");
+    for (size_t size : {THelpFile::maxFileSize, THelpFile::maxFileSize + 1}) {
+        const std::string name = dir / ("sparse-" + std::to_string(size) + ".hlp");
+        writeFile(name, "");
+        std::filesystem::resize_file(name, size);
+    }
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {built, true},
+        {dir / "link.hlp", true},
+        {dir / ("sparse-" + std::to_string(THelpFile::maxFileSize) + ".hlp"), true},
+        {dir / ("sparse-" + std::to_string(THelpFile::maxFileSize + 1) + ".hlp"), false},
+        {dir / "missing.hlp", false},
+        {dir / "folder.hlp", false},
+        {dir / "fifo.hlp", false},
+        {dir / "zeros.hlp", false},
+        {"/proc/self/mem", false},  // a regular file whose first read fails
+    };
+    const THelpFile fromStream(std::make_unique<std::ifstream>(built, std::ios::binary));
+    for (const auto& c : cases) {
+        std::unique_ptr<THelpFile> help = THelpFile::fromFile(c.path);
+        ASSERT_TRUE(help) << c.path;
+        EXPECT_EQ(help->opened(), c.opens) << c.path;
+        if (c.path == built) {
+            EXPECT_TRUE(help->valid());
+            EXPECT_EQ(help->indexSize(), fromStream.indexSize());
+            ASSERT_TRUE(help->readTopic(0));
+            EXPECT_TRUE(sameText(*help->readTopic(0), *fromStream.readTopic(0)));
+        }
+    }
+}
+
+TEST(HelpFile, AStreamThatFailsOrThrowsOrRunsPastTheBoundDoesNotOpen) {
+    TempDir dir;
+    auto throwing = std::make_unique<std::ifstream>(dir.path(), std::ios::binary);
+    throwing->exceptions(std::ios::badbit);
+    std::unique_ptr<std::istream> streams[] = {
+        std::make_unique<std::ifstream>(dir.path(), std::ios::binary),  // a folder: reading it fails
+        std::move(throwing),
+        std::make_unique<std::istringstream>(std::string(THelpFile::maxFileSize + 1, 'x')),
+    };
+    for (auto& stream : streams) {
+        std::unique_ptr<THelpFile> help;
+        EXPECT_NO_THROW(help = std::make_unique<THelpFile>(std::move(stream)));
+        ASSERT_TRUE(help);
+        EXPECT_FALSE(help->opened());
+        EXPECT_EQ(help->indexSize(), 0);
     }
 }

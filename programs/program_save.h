@@ -1,0 +1,14 @@
+#pragma once
+// Saving the whole table to a program file, for every caller that saves one.
+#include <string>
+
+#include "programs/program_session.h"
+
+// Writes the table to the program file at `path` (see replaceFileContents). True when the file holds
+// the table; false when the new table may not be in it. Signals that would end the program wait until
+// the save is over, so that none can leave a temporary behind or cut an overwrite short.
+bool saveProgramTable(const ProgramTable& table, const std::string& path);
+
+// The same for the session's table, clearing programsModified when it was saved: a signal that waited
+// for the save finds the flag telling what is on disk.
+bool saveProgramSession(ProgramSession& session, const std::string& path);
