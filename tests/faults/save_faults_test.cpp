@@ -262,7 +262,9 @@ std::vector<Call> stepsOfASave(const ProgramSession& session, bool inPlace) {
     TempDir dir;
     std::string path = dir.file("p.dat");
     writeFile(path, oldBytes);
-    if (inPlace) EXPECT_EQ(link(path.c_str(), dir.file("link.dat").c_str()), 0);
+    if (inPlace) {
+        EXPECT_EQ(link(path.c_str(), dir.file("link.dat").c_str()), 0);
+    }
     ProgramSession s = session;
     RecordingHost host;
     NamedFiles files(path);
