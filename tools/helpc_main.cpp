@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: zevlon7-helpc SOURCE OUTPUT [SYMBOLS]\n"
+    "       zevlon7-helpc --help | --version\n"
     "Compiles the help source SOURCE (topics started by \".topic Name=N\" lines)\n"
     "into the help file OUTPUT, byte for byte as the framework's help compiler\n"
     "does (4-byte integer fields). SYMBOLS, if given, gets the topic names as\n"
@@ -40,6 +41,10 @@ bool writeFile(const char* path, const std::string& bytes) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << usage;
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::cout << "zevlon7-helpc " ZEVLON7_VERSION "\n";
         return 0;
     }
     if (argc != 3 && argc != 4) {

@@ -36,14 +36,16 @@ TEST(Install, PutsEachFileInItsPlaceStrippedAndNothingElse) {
     fs::path prefix = installInto("install-files");
     EXPECT_EQ(filesBelow(prefix), (std::set<std::string>{
                                       "bin/zevlon7",
+                                      "bin/zevlon7-helpc",
                                       "bin/zevlon7-unit",
                                       "share/doc/zevlon7/changelog.gz",
                                       "share/doc/zevlon7/copyright",
+                                      "share/man/man1/zevlon7-helpc.1.gz",
                                       "share/man/man1/zevlon7-unit.1.gz",
                                       "share/man/man1/zevlon7.1.gz",
                                       "share/zevlon7/zevlon7.hlp",
                                   }));
-    for (const char* program : {"bin/zevlon7", "bin/zevlon7-unit"}) {
+    for (const char* program : {"bin/zevlon7", "bin/zevlon7-unit", "bin/zevlon7-helpc"}) {
         EXPECT_TRUE(executable(prefix / program)) << program;
         EXPECT_EQ(unstrippedSections(prefix / program), std::set<std::string>{}) << program;
     }

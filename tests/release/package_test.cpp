@@ -125,10 +125,12 @@ TEST_F(DebianPackage, HoldsTheProgramsTheHelpFileTheManualPagesTheCopyrightAndTh
     }
     EXPECT_EQ(files, (std::map<std::string, std::string>{
                          {"./usr/bin/zevlon7", "-rwxr-xr-x root/root"},
+                         {"./usr/bin/zevlon7-helpc", "-rwxr-xr-x root/root"},
                          {"./usr/bin/zevlon7-unit", "-rwxr-xr-x root/root"},
                          {"./usr/share/doc/zevlon7/changelog.gz", "-rw-r--r-- root/root"},
                          {"./usr/share/doc/zevlon7/copyright", "-rw-r--r-- root/root"},
                          {"./usr/share/lintian/overrides/zevlon7", "-rw-r--r-- root/root"},
+                         {"./usr/share/man/man1/zevlon7-helpc.1.gz", "-rw-r--r-- root/root"},
                          {"./usr/share/man/man1/zevlon7-unit.1.gz", "-rw-r--r-- root/root"},
                          {"./usr/share/man/man1/zevlon7.1.gz", "-rw-r--r-- root/root"},
                          {"./usr/share/zevlon7/zevlon7.hlp", "-rw-r--r-- root/root"},
@@ -138,14 +140,15 @@ TEST_F(DebianPackage, HoldsTheProgramsTheHelpFileTheManualPagesTheCopyrightAndTh
     p.unpack();
     fs::path doc = p.root / "usr/share/doc/zevlon7";
     EXPECT_EQ(fileBytes(p.root / "usr/share/zevlon7/zevlon7.hlp"), fileBytes(ZEVLON7_HELP_FILE));
-    for (const char* program : {"usr/bin/zevlon7", "usr/bin/zevlon7-unit"})
+    for (const char* program : {"usr/bin/zevlon7", "usr/bin/zevlon7-unit", "usr/bin/zevlon7-helpc"})
         EXPECT_EQ(unstrippedSections(p.root / program), std::set<std::string>{}) << program;
-    for (const fs::path& gz : {doc / "changelog.gz", p.root / "usr/share/man/man1/zevlon7.1.gz",
-                               p.root / "usr/share/man/man1/zevlon7-unit.1.gz"})
+    for (const fs::path& gz :
+         {doc / "changelog.gz", p.root / "usr/share/man/man1/zevlon7.1.gz",
+          p.root / "usr/share/man/man1/zevlon7-unit.1.gz", p.root / "usr/share/man/man1/zevlon7-helpc.1.gz"})
         EXPECT_TRUE(bestGzipWithoutNameOrTime(fileBytes(gz))) << gz << " is not as gzip -9n makes it";
     // The changelog's latest entry and the pages' headers carry the version of the build.
     EXPECT_EQ(lines(unzipped(doc / "changelog.gz"))[0], "zevlon7 (" + version + ") unstable; urgency=medium");
-    for (const char* page : {"zevlon7.1.gz", "zevlon7-unit.1.gz"})
+    for (const char* page : {"zevlon7.1.gz", "zevlon7-unit.1.gz", "zevlon7-helpc.1.gz"})
         EXPECT_NE(lines(unzipped(p.root / "usr/share/man/man1" / page))[0].find("\"zevlon7 " + version + "\""),
                   std::string::npos)
             << page;
@@ -212,7 +215,7 @@ TEST_F(DebianPackage, UnpackedItsProgramShowsItsHelpFromAnotherFolderAndItsPages
     EXPECT_EQ(unit.output, "zevlon7-unit " + version + "\n");
 
     if (!haveProgram("man")) GTEST_SKIP() << "man is not installed (package man-db)";
-    for (const char* page : {"zevlon7.1.gz", "zevlon7-unit.1.gz"}) {
+    for (const char* page : {"zevlon7.1.gz", "zevlon7-unit.1.gz", "zevlon7-helpc.1.gz"}) {
         std::string path = shellQuote((p.root / "usr/share/man/man1" / page).string());
         // Warnings go to the error output alone; the page itself must come out too.
         CommandResult warnings = runCommand("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + path + " >/dev/null");
