@@ -86,7 +86,8 @@ TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
         ASSERT_TRUE(p.started()) << p.screen.dump();
         ASSERT_TRUE(p.screen.alternateScreenOn());
         Hold held = holdOf(unit.device());
-        EXPECT_TRUE(held.exclusive && held.locked) << "the program does not hold the port";
+        // A pseudo-terminal is locked but not made exclusive: that flag would outlive a killed program.
+        EXPECT_TRUE(held.locked && !held.exclusive) << "the program does not hold the port as it should";
         if (c.duringTransfer) {
             p.readFromUnit();
             ASSERT_EQ(unit.nextLine(5000), "read rx EE | silent");
@@ -99,10 +100,7 @@ TEST(SignalFaults, AStopSignalRestoresTheTerminalAndReleasesThePort) {
         std::string before = readFile(p.dir + "/modes.before");
         ASSERT_FALSE(before.empty());
         EXPECT_EQ(readFile(p.dir + "/modes.after"), before) << "the terminal's modes were not restored";
-        // The unit keeps the device open, so only the program's own release clears its exclusive use.
-        Hold left = holdOf(unit.device());
-        EXPECT_FALSE(left.exclusive) << "the line was not released";
-        EXPECT_FALSE(left.locked) << "the port is still locked";
+        EXPECT_FALSE(holdOf(unit.device()).locked) << "the port is still locked";
     }
 }
 
