@@ -5,6 +5,7 @@
 
 #include "app/desktop_dialog_host.h"
 #include "app/timer_app.h"
+#include "cli/command_line.h"
 
 namespace {
 AppState state;
@@ -17,7 +18,9 @@ void onSignal(int sig) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) return runCommandLine(argc, argv);
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return refuseWithoutTerminal();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, onSignal);
