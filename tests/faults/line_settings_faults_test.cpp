@@ -1,12 +1,16 @@
-// A device that does not take the unit's line settings is not used: the terminal calls of the
-// serial line are intercepted in this test program to make the device refuse them.
+// A device that does not take the unit's line settings is not used, and one whose transmitter
+// stops draining ends the exchange: the terminal calls of the serial line are intercepted in this
+// test program to make the device behave so.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
+#include <cstdarg>
 
 #include "device/serial_line.h"
 #include "device/transfers.h"
@@ -22,6 +26,7 @@ enum class Refusal {
 };
 
 Refusal refusal = Refusal::none;
+int stuckQueue = 0;  // when set, the output queue always holds this many bytes
 
 template <typename F>
 F real(const char* name) {
@@ -79,6 +84,19 @@ int tcsetattr(int fd, int when, const termios* t) noexcept {
     return next(fd, when, &kept);
 }
 
+int ioctl(int fd, unsigned long request, ...) noexcept {
+    static auto next = real<int (*)(int, unsigned long, void*)>("ioctl");
+    va_list args;
+    va_start(args, request);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    if (request == TIOCOUTQ && stuckQueue > 0) {
+        *static_cast<int*>(arg) = stuckQueue;
+        return 0;
+    }
+    return next(fd, request, arg);
+}
+
 }  // extern "C"
 
 TEST(LineSettingsFaults, ADeviceThatRefusesASettingIsNotUsedAndKeepsItsOwn) {
@@ -115,4 +133,22 @@ TEST(LineSettingsFaults, ALineThatNoLongerTakesItsSettingsIsLetGo) {
     refusal = Refusal::none;
     EXPECT_EQ(again, LineOpen::notSettable);
     EXPECT_FALSE(line.isOpen());
+}
+
+// An adapter whose queue stops draining: the wait for the reply does not start, and the exchange
+// ends after one send wait instead of hanging in the drain.
+TEST(LineSettingsFaults, ATransmitterThatStopsDrainingEndsTheExchange) {
+    Device device;
+    SerialLine line;
+    ASSERT_EQ(line.initLine(device.path), LineOpen::opened);
+    RecordingHost host;
+    stuckQueue = 7;
+    auto start = std::chrono::steady_clock::now();
+    bool acknowledged = sendDate(DateSnapshot{}, line, host);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    stuckQueue = 0;
+    EXPECT_FALSE(acknowledged);
+    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorText, 0x400}}));
+    EXPECT_GE(ms, SerialLine::sendTimeoutMs);
+    EXPECT_LT(ms, SerialLine::sendTimeoutMs + 500);
 }
