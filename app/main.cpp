@@ -4,12 +4,15 @@
 #include "app/desktop_dialog_host.h"
 #include "app/exit_guard.h"
 #include "app/timer_app.h"
+#include "cli/command_line.h"
 
 namespace {
 AppState state;
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) return runCommandLine(argc, argv);
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return refuseWithoutTerminal();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     installExitGuard(state);

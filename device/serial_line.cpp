@@ -4,14 +4,21 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+
+#include "device/line_settings.h"
+#include "device/serial_device.h"
 
 namespace {
 
 using Nanos = long long;
+
+constexpr Nanos characterTime = 1000000000LL * 10 / 2400;
 
 Nanos monotonicNow() {
     timespec ts;
@@ -20,6 +27,11 @@ Nanos monotonicNow() {
 }
 
 timespec toTimespec(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
+
+void sleepUntil(Nanos until) {
+    timespec ts = toTimespec(until);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+}
 
 // Waits for `events` until the monotonic `deadline`; the revents, 0 on time-out.
 short waitFor(int fd, short events, Nanos deadline) {
@@ -35,74 +47,75 @@ short waitFor(int fd, short events, Nanos deadline) {
     }
 }
 
-// A pseudo-terminal or similar device has no modem lines; that is no fault.
-void setModemLines(int fd, int raise, int drop) {
-    if (raise) ioctl(fd, TIOCMBIS, &raise);
-    if (drop) ioctl(fd, TIOCMBIC, &drop);
-}
-
 bool lostDevice(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
 
 }  // namespace
 
 SerialLine::~SerialLine() { close(); }
 
-void SerialLine::initLine(std::string_view devicePath) {
+LineOpen SerialLine::initLine(std::string_view devicePath) {
     if (devicePath != path_) {
         if (isOpen()) releaseLine();
         path_ = std::string(devicePath);
     }
-    if (isOpen()) configure();
-    else open();
-}
-
-bool SerialLine::open() {
-    if (path_.empty()) return false;
-    int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    // A second program on the same device would steal the unit's replies.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+    if (!isOpen()) return open();
+    if (!setUnitLine(fd_.load())) {
+        releaseLine();
+        lastOpen_ = LineOpen::notSettable;
     }
-    ioctl(fd, TIOCEXCL);
-    fd_.store(fd);
-    configure();
-    return true;
+    return lastOpen_;
 }
 
-void SerialLine::configure() {
-    int fd = fd_.load();
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
-    cfmakeraw(&t);
-    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
-    t.c_iflag |= IGNBRK;
-    t.c_oflag &= ~OPOST;
-    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    t.c_cflag |= CS8 | CREAD | CLOCAL | HUPCL;  // HUPCL: DTR falls even if the program dies
-    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    // With the device non-blocking, VMIN 1 makes "no data" EAGAIN and leaves 0 to mean hung up.
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    cfsetispeed(&t, B2400);
-    cfsetospeed(&t, B2400);
-    tcsetattr(fd, TCSANOW, &t);
-    setModemLines(fd, TIOCM_DTR, TIOCM_RTS);
+LineOpen SerialLine::open() {
+    if (path_.empty()) return lastOpen_ = LineOpen::noPort;
+    int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return lastOpen_ = lineOpenOfErrno(errno);
+    lastOpen_ = takeDevice(fd);
+    if (lastOpen_ == LineOpen::opened) fd_.store(fd);
+    else ::close(fd);
+    return lastOpen_;
+}
+
+LineOpen SerialLine::takeDevice(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) return LineOpen::notSerial;
+    // A second program on the same device would steal the unit's replies.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? LineOpen::busy : LineOpen::failed;
+    if (!setUnitLine(fd)) return LineOpen::notSettable;
+    // Exclusive use also keeps out programs that do not lock. A pseudo-terminal would keep it after
+    // this program was killed, closed to every later start but root's, so only hardware gets it.
+    if (isHardwareSerial(path_, charDeviceRoot_) && ioctl(fd, TIOCEXCL) != 0) return LineOpen::failed;
+    return LineOpen::opened;
+}
+
+void SerialLine::reopenForExchange() {
+    if (path_.empty()) return;
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0) {
+        lastOpen_ = lineOpenOfErrno(errno);
+        return;
+    }
+    if (isHardwareSerial(path_, charDeviceRoot_)) open();
+    else if (lastOpen_ == LineOpen::missing) lastOpen_ = LineOpen::lost;  // there now: the port must be applied
 }
 
 void SerialLine::close() {
     int fd = fd_.exchange(-1);
     if (fd >= 0) {
-        ioctl(fd, TIOCNXCL);  // a pseudo-terminal would otherwise stay closed to the next open
+        ioctl(fd, TIOCNXCL);  // the device would otherwise stay closed to the next open
         ::close(fd);
     }
     outputPending_ = false;
 }
 
+void SerialLine::lose() {
+    close();
+    lastOpen_ = LineOpen::lost;
+}
+
 void SerialLine::releaseLine() {
     releaseLineForSignal();
-    close();
+    lose();
 }
 
 void SerialLine::releaseLineForSignal() const noexcept {
@@ -111,6 +124,12 @@ void SerialLine::releaseLineForSignal() const noexcept {
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIC, &lines);
     ioctl(fd, TIOCNXCL);
+}
+
+std::string SerialLine::openFailure() const {
+    if (isOpen()) return {};
+    if (path_.empty()) return std::string(lineOpenText(LineOpen::noPort));
+    return path_ + ": " + std::string(lineOpenText(lastOpen_));
 }
 
 uint16_t SerialLine::sendByte(uint16_t value) {
@@ -126,37 +145,57 @@ uint16_t SerialLine::sendByte(uint16_t value) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
-            if (lostDevice(errno)) close();
+            if (lostDevice(errno)) lose();
             return 1;
         }
         short ev = waitFor(fd, POLLOUT, deadline);
-        if (ev == 0) return 1;
         if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
-            close();
+            lose();
+            return 1;
+        }
+        if (ev == 0) {
+            // The exchange ends here; what is still queued must not reach the unit later.
+            tcflush(fd, TCOFLUSH);
+            outputPending_ = false;
             return 1;
         }
     }
 }
 
-// The unit's time to answer starts when what was sent has left the line.
-bool SerialLine::drainOutput() {
-    if (!outputPending_) return true;
+// The unit's time to answer starts when what was sent has left the line. The queue must keep
+// shrinking: a transmitter that holds a byte for a whole send wait has stalled.
+SerialLine::Drain SerialLine::drainOutput() {
+    if (!outputPending_) return Drain::done;
+    outputPending_ = false;
     int fd = fd_.load();
+    int queued = 0, before = -1;
+    Nanos progressAt = monotonicNow();
+    while (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        Nanos now = monotonicNow();
+        if (queued != before) progressAt = now;
+        else if (now - progressAt >= Nanos(sendTimeoutMs) * 1000000) {
+            tcflush(fd, TCOFLUSH);
+            return Drain::stalled;
+        }
+        before = queued;
+        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100000000));
+    }
+    // What the queue no longer holds may still be in the hardware's own buffer.
     while (tcdrain(fd) != 0) {
         if (errno == EINTR) continue;
-        if (lostDevice(errno)) return false;
+        if (lostDevice(errno)) return Drain::lost;
         break;
     }
-    outputPending_ = false;
-    return true;
+    return Drain::done;
 }
 
 uint16_t SerialLine::receiveByte() {
     int fd = fd_.load();
     if (fd < 0) return rxTimeout;
-    if (!drainOutput()) {
-        close();
-        return rxTimeout;
+    switch (drainOutput()) {
+    case Drain::done: break;
+    case Drain::stalled: return rxTimeout;
+    case Drain::lost: lose(); return rxTimeout;
     }
     Nanos deadline = monotonicNow() + Nanos(receiveTimeoutMs_) * 1000000;
     for (;;) {
@@ -164,22 +203,22 @@ uint16_t SerialLine::receiveByte() {
         ssize_t n = ::read(fd, &byte, 1);
         if (n == 1) return byte;
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            // Hung up or gone: the next exchange opens the device again.
-            close();
+            lose();  // hung up or gone
             return rxTimeout;
         }
         if (n < 0 && errno == EINTR) continue;
         short ev = waitFor(fd, POLLIN, deadline);
         if (ev == 0) return rxTimeout;
         if ((ev & (POLLHUP | POLLERR | POLLNVAL)) && !(ev & POLLIN)) {
-            close();
+            lose();
             return rxTimeout;
         }
     }
 }
 
 void SerialLine::flushInput() {
-    if (!isOpen() && !open()) return;
+    if (!isOpen()) reopenForExchange();
+    if (!isOpen()) return;
     int fd = fd_.load();
     tcflush(fd, TCIFLUSH);
     // Whatever slipped past the flush is read away, a bounded number of times: a device that
@@ -188,12 +227,9 @@ void SerialLine::flushInput() {
     for (int i = 0; i < 16; ++i) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) continue;
-        if (n == 0 || (n < 0 && lostDevice(errno))) close();
+        if (n == 0 || (n < 0 && lostDevice(errno))) lose();
         break;
     }
 }
 
-void SerialLine::pause(int milliseconds) {
-    timespec until = toTimespec(monotonicNow() + Nanos(milliseconds) * 1000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
-}
+void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * 1000000); }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
+#include <string>
 
 #include "conventions/report.h"
 #include "device/unit_line.h"
@@ -9,16 +11,32 @@
 
 namespace {
 
-bool acknowledged(UnitLine& line) { return line.receiveByte() == dcAck; }
-
-void sendBytes(UnitLine& line, const uint8_t* bytes, int count) {
-    for (int i = 0; i < count; ++i) line.sendByte(bytes[i]);
+// An exchange starts on a line whose device is open; otherwise it ends before its first byte, with
+// the device and the reason under the communication-error text.
+bool lineReady(UnitLine& line, Reporter& reporter) {
+    line.flushInput();
+    std::string failure = line.openFailure();
+    if (failure.empty()) return true;
+    reporter.report(messageWarning, std::string(commErrorText) + "\n\x03" + failure);
+    return false;
 }
 
+// Back to back; false at the first byte that could not be sent.
+bool sendBytes(UnitLine& line, std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes)
+        if (line.sendByte(b) != 0) return false;
+    return true;
+}
+
+// The reply to what was sent. After a byte that could not be sent none is awaited: the exchange
+// ends at once, as it would have ended when that reply did not come.
+uint16_t replyTo(bool sent, UnitLine& line) { return sent ? line.receiveByte() : rxTimeout; }
+
 // The last reply of a write: acknowledged, timed out, or (any other byte) no word at all.
-void reportFinalReply(uint16_t reply, const char* successText, Reporter& reporter) {
+bool reportFinalReply(uint16_t reply, const char* successText, Reporter& reporter) {
     if (reply == dcAck) reporter.report(messageConfirmation, successText);
     else if (reply == rxTimeout) reporter.report(messageWarning, sendFailedText);
+    return reply == dcAck;
 }
 
 }  // namespace
@@ -45,44 +63,42 @@ void takeDateSnapshot(DateSnapshot& snapshot) {
     snapshot = dateSnapshotOf(local);
 }
 
-void sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter) {
-    line.flushInput();
-    line.sendByte(dcSetClock);
-    if (!acknowledged(line)) {
+bool sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter) {
+    if (!lineReady(line, reporter)) return false;
+    if (replyTo(line.sendByte(dcSetClock) == 0, line) != dcAck) {
         reporter.report(messageWarning, commErrorText);
-        return;
+        return false;
     }
     line.pause(ackPauseMs);
-    for (int16_t v : {snapshot.month, snapshot.day, snapshot.weekday, snapshot.hour, snapshot.minute})
-        line.sendByte(uint16_t(v));
-    reportFinalReply(line.receiveByte(), dateSentText, reporter);
+    const uint8_t record[clockRecordSize] = {uint8_t(snapshot.month), uint8_t(snapshot.day), uint8_t(snapshot.weekday),
+                                             uint8_t(snapshot.hour), uint8_t(snapshot.minute)};
+    return reportFinalReply(replyTo(sendBytes(line, record), line), dateSentText, reporter);
 }
 
-void sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter) {
+bool sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter) {
     std::array<uint8_t, tableBytes> bytes;
     for (int i = 0; i < programCount; ++i) {
         UnitRecord r = toUnitRecord(table[size_t(i)]);
         std::copy(r.begin(), r.end(), bytes.begin() + i * unitRecordSize);
     }
-    line.flushInput();
-    line.sendByte(dcWritePrograms);
+    if (!lineReady(line, reporter)) return false;
+    bool sent = line.sendByte(dcWritePrograms) == 0;
     for (int block = 0; block < 2; ++block) {
-        if (!acknowledged(line)) {
+        if (replyTo(sent, line) != dcAck) {
             reporter.report(messageWarning, commErrorText);
-            return;
+            return false;
         }
         line.pause(ackPauseMs);
-        sendBytes(line, bytes.data() + block * programBlockSize, programBlockSize);
+        sent = sendBytes(line, std::span(bytes).subspan(size_t(block * programBlockSize), programBlockSize));
     }
-    reportFinalReply(line.receiveByte(), programsSentText, reporter);
+    return reportFinalReply(replyTo(sent, line), programsSentText, reporter);
 }
 
 bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter) {
-    line.flushInput();
-    line.sendByte(dcReadPrograms);
+    if (!lineReady(line, reporter)) return false;
     // The table is touched only once every byte is in: a broken-off read changes nothing.
     std::array<uint16_t, tableBytes> received;
-    bool complete = acknowledged(line);
+    bool complete = replyTo(line.sendByte(dcReadPrograms) == 0, line) == dcAck;
     for (int i = 0; complete && i < tableBytes; ++i) {
         received[size_t(i)] = line.receiveByte();
         complete = received[size_t(i)] != rxTimeout;

@@ -21,9 +21,10 @@ struct DateSnapshot {
 DateSnapshot dateSnapshotOf(const std::tm& local);
 void takeDateSnapshot(DateSnapshot& snapshot);
 
-// Each reports its own outcome to `reporter`, as the menus show it.
-void sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter);
-void sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter);
+// Each reports its own outcome to `reporter`, as the menus show it, and is true when the unit
+// acknowledged the whole of it. A byte that cannot be sent ends the exchange at once.
+bool sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter);
+bool sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter);
 // True when all 500 bytes came and were stored; false (table untouched) after a report.
 bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The byte line the unit protocol talks over: the serial line in the program, a script in tests.
 #include <cstdint>
+#include <string>
 
 // receiveByte's result when no byte came in time; outside the byte range, so never data.
 inline constexpr uint16_t rxTimeout = 0x101;
@@ -15,4 +16,7 @@ public:
     // The next byte 0-255, or rxTimeout.
     virtual uint16_t receiveByte() = 0;
     virtual void pause(int milliseconds) = 0;
+    // After flushInput: empty when the line can be used, else the device and why it could not be
+    // opened, one line of text for the message that ends the exchange.
+    virtual std::string openFailure() const { return {}; }
 };

@@ -10,9 +10,11 @@ class ScriptedLine : public UnitLine {
 public:
     // One entry per call, in order: "flush", "send XX", "receive", "pause N".
     std::vector<std::string> calls;
-    std::vector<uint8_t> sent;
+    std::vector<uint8_t> sent;     // the bytes handed to the transmitter
     std::deque<uint16_t> replies;  // what receiveByte returns in turn; rxTimeout once they run out
     std::deque<uint16_t> stale;    // bytes waiting before the exchange; flushInput discards them
+    int dropFrom = -1;             // this send (from 0) and every later one cannot be sent
+    std::string failure;           // what openFailure tells: the device could not be opened
 
     void flushInput() override {
         calls.push_back("flush");
@@ -22,6 +24,7 @@ public:
         char text[16];
         snprintf(text, sizeof text, "send %02X", value & 0xFF);
         calls.push_back(text);
+        if (dropFrom >= 0 && sends++ >= dropFrom) return 1;
         sent.push_back(uint8_t(value & 0xFF));
         return 0;
     }
@@ -34,4 +37,8 @@ public:
         return b;
     }
     void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
+    std::string openFailure() const override { return failure; }
+
+private:
+    int sends = 0;
 };

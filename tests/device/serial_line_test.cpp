@@ -4,11 +4,19 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include "device/serial_line.h"
+#include "device/transfers.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -135,14 +143,62 @@ TEST(SerialLine, FlushDiscardsWhatWasWaiting) {
     EXPECT_EQ(line.receiveByte(), 9);
 }
 
-TEST(SerialLine, AVanishedDeviceEndsTheWaitAtOnceAndIsOpenedAgain) {
+namespace {
+
+// What a terminal of another program must keep: every byte it is sent, and its settings.
+struct Untouched {
+    termios settings;
+    explicit Untouched(const Pty& pty) : settings(settingsOf(pty.device)) {}
+    bool operator()(Pty& pty) const {
+        termios now = settingsOf(pty.device);
+        pollfd p{pty.master, POLLIN, 0};
+        return (poll(&p, 1, 100) == 0 || !(p.revents & POLLIN)) && now.c_iflag == settings.c_iflag &&
+               now.c_oflag == settings.c_oflag && now.c_cflag == settings.c_cflag && now.c_lflag == settings.c_lflag &&
+               cfgetospeed(&now) == cfgetospeed(&settings);
+    }
+};
+
+// A terminal as another program sets it up and keeps it open: cooked, echoing, 9600 baud.
+int cooked(const Pty& pty) {
+    int fd = open(pty.device.c_str(), O_RDWR | O_NOCTTY);
+    termios t{};
+    tcgetattr(fd, &t);
+    t.c_lflag |= ICANON | ECHO;
+    t.c_oflag |= OPOST;
+    cfsetspeed(&t, B9600);
+    tcsetattr(fd, TCSANOW, &t);
+    return fd;
+}
+
+// A folder in which the kernel's list of character devices names hardware behind `device`.
+struct FakeHardware {
+    TempDir root;
+    explicit FakeHardware(const std::string& device) {
+        struct stat st;
+        stat(device.c_str(), &st);
+        std::string entry = root / (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
+        std::filesystem::create_directories(entry + "/device");
+    }
+    std::string path() const { return root.path().string(); }
+};
+
+ProgramTable defaults() {
+    ProgramTable table;
+    setDefaults(table);
+    return table;
+}
+
+std::string commErrorWith(const std::string& failure) { return std::string(commErrorText) + "\n\x03" + failure; }
+
+}  // namespace
+
+TEST(SerialLine, AVanishedPseudoTerminalIsNotOpenedAgainByAnExchange) {
     TempDir dir;
     std::string link = dir / "unit";
     auto first = std::make_unique<Pty>();
     ASSERT_EQ(symlink(first->device.c_str(), link.c_str()), 0);
     SerialLine line;
-    line.initLine(link);
-    ASSERT_TRUE(line.isOpen());
+    ASSERT_EQ(line.initLine(link), LineOpen::opened);
     first->hangUp();
     auto start = Clock::now();
     EXPECT_EQ(line.receiveByte(), rxTimeout);
@@ -150,52 +206,156 @@ TEST(SerialLine, AVanishedDeviceEndsTheWaitAtOnceAndIsOpenedAgain) {
     EXPECT_FALSE(line.isOpen());
     EXPECT_EQ(line.sendByte(1), 1);
 
-    Pty second;
+    // The path now names another program's terminal, as a reused pseudo-terminal number would.
+    Pty other;
+    int otherProgram = cooked(other);
+    Untouched untouched(other);
     unlink(link.c_str());
+    ASSERT_EQ(symlink(other.device.c_str(), link.c_str()), 0);
+    RecordingHost host;
+    EXPECT_FALSE(sendPrograms(defaults(), line, host));
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_TRUE(untouched(other)) << "the other program's terminal was written to or set up";
+    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(link + ": állítsa be újra a portot"), 0x400}}));
+
+    // Applying the port opens whatever the path names now.
+    EXPECT_EQ(line.initLine(link), LineOpen::opened);
+    EXPECT_EQ(line.sendByte(0xEE), 0);
+    EXPECT_EQ(other.take(), 0xEE);
+    close(otherProgram);
+}
+
+TEST(SerialLine, AHardwarePortThatVanishedIsOpenedAgainOnceItIsBack) {
+    TempDir dir;
+    std::string link = dir / "ttyUSB0";
+    auto first = std::make_unique<Pty>();
+    Pty second;
+    FakeHardware hardware(second.device);
+    ASSERT_EQ(symlink(first->device.c_str(), link.c_str()), 0);
+    SerialLine line(SerialLine::defaultReceiveTimeoutMs, hardware.path());
+    ASSERT_EQ(line.initLine(link), LineOpen::opened);
+    first->hangUp();
+    EXPECT_EQ(line.receiveByte(), rxTimeout);
+    EXPECT_FALSE(line.isOpen());
+
+    // Unplugged: the exchange names the missing device.
+    unlink(link.c_str());
+    RecordingHost host;
+    EXPECT_FALSE(sendDate(DateSnapshot{}, line, host));
+    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(link + ": nincs ilyen eszköz"), 0x400}}));
+
+    // Plugged in again: the next exchange takes it, for exclusive use.
     ASSERT_EQ(symlink(second.device.c_str(), link.c_str()), 0);
-    line.flushInput();  // the start of the next exchange
+    line.flushInput();
     ASSERT_TRUE(line.isOpen());
     EXPECT_EQ(line.sendByte(0xEE), 0);
     EXPECT_EQ(second.take(), 0xEE);
+    int exclusive = 0;
+    int fd = open(second.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // root may open it all the same
+    if (fd >= 0) {
+        EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        EXPECT_NE(exclusive, 0);
+        line.releaseLine();
+        EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "the release left the device closed to others";
+        close(fd);
+    }
 }
 
-TEST(SerialLine, ADeviceThatCannotBeOpenedIsAPortWithoutAUnit) {
+// Each reason a device is not taken, as the third line of the communication-error message.
+TEST(SerialLine, ADeviceThatCannotBeOpenedNamesTheReason) {
     TempDir dir;
     writeFile(dir / "plain-file", "");
-    for (std::string path : {dir / "missing", dir / "plain-file", std::string()}) {
+    Pty held;
+    int holder = open(held.device.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        std::string path;
+        LineOpen result;
+        std::string line3;
+    };
+    const Case cases[] = {
+        {"", LineOpen::noPort, "nincs ilyen soros port"},
+        {dir / "missing", LineOpen::missing, dir / "missing: nincs ilyen eszköz"},
+        {dir / "plain-file", LineOpen::notSerial, dir / "plain-file: nem soros eszköz"},
+        {dir.path().string(), LineOpen::notSerial, dir.path().string() + ": nem soros eszköz"},
+        {"/dev/null", LineOpen::notSerial, "/dev/null: nem soros eszköz"},
+        {held.device, LineOpen::busy, held.device + ": más program használja"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         SerialLine line;
-        line.initLine(path);
-        EXPECT_FALSE(line.isOpen()) << path;
-        line.flushInput();
+        EXPECT_EQ(line.initLine(c.path), c.result);
+        EXPECT_FALSE(line.isOpen());
         EXPECT_EQ(line.sendByte(0xED), 1);
         auto start = Clock::now();
         EXPECT_EQ(line.receiveByte(), rxTimeout);
         EXPECT_LT(msSince(start), 1000);
+        RecordingHost host;
+        ProgramTable table = defaults();
+        EXPECT_FALSE(readPrograms(table, line, host));
+        EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(c.line3), 0x400}}));
     }
+    close(holder);
+}
+
+// Without the right to open it: run by an unprivileged user, since root may open anything.
+TEST(SerialLine, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
+    Pty pty;
+    ASSERT_EQ(chmod(pty.device.c_str(), 0600), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        SerialLine line;
+        if (line.initLine(pty.device) != LineOpen::noPermission) _exit(3);
+        _exit(line.openFailure() == pty.device + ": nincs jog (dialout)" ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(SerialLine, ASecondProgramCannotTakeTheDevice) {
     Pty pty;
     SerialLine first, second;
-    first.initLine(pty.device);
-    second.initLine(pty.device);
-    EXPECT_TRUE(first.isOpen());
-    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(first.initLine(pty.device), LineOpen::opened);
+    EXPECT_EQ(second.initLine(pty.device), LineOpen::busy);
 
     first.releaseLine();
     EXPECT_FALSE(first.isOpen());
-    second.flushInput();
-    EXPECT_TRUE(second.isOpen());
+    second.flushInput();  // an exchange does not open a pseudo-terminal
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(second.initLine(pty.device), LineOpen::opened);  // applying the port does
 }
 
-TEST(SerialLine, ADeviceLockedElsewhereIsNotUsed) {
-    Pty pty;
-    int other = open(pty.device.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    SerialLine line;
-    line.initLine(pty.device);
-    EXPECT_FALSE(line.isOpen());
-    close(other);
+// A program killed while it holds the port leaves nothing behind that keeps the next one out:
+// run by an unprivileged user, to whom an exclusive flag left on the device would be closed.
+TEST(SerialLine, AKilledProgramLeavesThePortFreeForTheNext) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        Pty pty;  // its master, and a device kept open below, stand for the simulated unit
+        int unitSide = open(pty.device.c_str(), O_RDWR | O_NOCTTY);
+        int ready[2];
+        if (unitSide < 0 || pipe(ready) != 0) _exit(3);
+        pid_t holder = fork();
+        if (holder == 0) {
+            SerialLine line;
+            char opened = line.initLine(pty.device) == LineOpen::opened ? 'y' : 'n';
+            if (write(ready[1], &opened, 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        char opened = 0;
+        if (read(ready[0], &opened, 1) != 1 || opened != 'y') _exit(4);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        SerialLine next;
+        _exit(next.initLine(pty.device) == LineOpen::opened ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(SerialLine, SendGivesUpWhenTheTransmitterNeverTakesTheByte) {
@@ -208,6 +368,33 @@ TEST(SerialLine, SendGivesUpWhenTheTransmitterNeverTakesTheByte) {
     EXPECT_GT(sent, 0);
     EXPECT_LT(sent, 10000000);
     EXPECT_LT(msSince(start), 10000);
+}
+
+// A transmitter whose flow was stopped after the acknowledge: the write ends at its first data
+// byte, not 250 send waits and a time-out later, and nothing of it goes out afterwards.
+TEST(SerialLine, AStoppedTransmitterEndsTheWriteAtOnce) {
+    Pty pty;
+    SerialLine line;
+    ASSERT_EQ(line.initLine(pty.device), LineOpen::opened);
+    int control = open(pty.device.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(control, 0);
+    std::thread unit([&] {
+        if (pty.take() != 0xEF) return;
+        tcflow(control, TCOOFF);
+        uint8_t ack = 0x37;
+        EXPECT_EQ(write(pty.master, &ack, 1), 1);
+    });
+    RecordingHost host;
+    auto start = Clock::now();
+    EXPECT_FALSE(sendPrograms(defaults(), line, host));
+    long long ms = msSince(start);
+    unit.join();
+    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorText, 0x400}}));
+    EXPECT_GE(ms, 100 + SerialLine::sendTimeoutMs);
+    EXPECT_LT(ms, 100 + SerialLine::sendTimeoutMs + 500);
+    tcflow(control, TCOON);
+    EXPECT_EQ(pty.take(), -1) << "a byte of the broken-off write went out later";
+    close(control);
 }
 
 TEST(SerialLine, ChangingTheDeviceReleasesTheOldOne) {

@@ -56,6 +56,19 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more) 
     to.insert(to.end(), more.begin(), more.end());
 }
 
+enum class Transfer { clock, write, read };
+
+// Runs one of the three exchanges; true when it ended well.
+bool run(Transfer transfer, UnitLine& line, Reporter& reporter) {
+    ProgramTable table = distinctTable();
+    switch (transfer) {
+    case Transfer::clock: return sendDate(sampleSnapshot(), line, reporter);
+    case Transfer::write: return sendPrograms(table, line, reporter);
+    case Transfer::read: break;
+    }
+    return readPrograms(table, line, reporter);
+}
+
 }  // namespace
 
 TEST(DateSnapshot, WeekdayRunsFromMondayAndTextsArePadded) {
@@ -77,7 +90,7 @@ TEST(SendDate, SendsTheSnapshotAfterTheAcknowledgeAndPause) {
     RecordingHost host;
     line.stale = {dcAck};
     line.replies = {dcAck, dcAck};
-    sendDate(sampleSnapshot(), line, host);
+    EXPECT_TRUE(sendDate(sampleSnapshot(), line, host));
 
     std::vector<std::string> expected = {"flush", "send ED", "receive", "pause 100"};
     append(expected, sends({12, 24, 3, 14, 5}));
@@ -94,7 +107,7 @@ TEST(SendPrograms, SendsBothHalvesAsRecordsWithAPauseAfterEachAcknowledge) {
     ScriptedLine line;
     RecordingHost host;
     line.replies = {dcAck, dcAck, dcAck};
-    sendPrograms(table, line, host);
+    EXPECT_TRUE(sendPrograms(table, line, host));
 
     std::vector<uint8_t> records;
     for (int i = 0; i < programCount; ++i) {
@@ -142,8 +155,8 @@ TEST_P(WriteOutcome, ShowsTheMessageOfItsRow) {
     ScriptedLine line;
     RecordingHost host;
     line.replies = {c.replies.begin(), c.replies.end()};
-    if (c.programs) sendPrograms(distinctTable(), line, host);
-    else sendDate(sampleSnapshot(), line, host);
+    bool acknowledged = c.programs ? sendPrograms(distinctTable(), line, host) : sendDate(sampleSnapshot(), line, host);
+    EXPECT_FALSE(acknowledged);
     EXPECT_EQ(host.messages, c.messages);
     EXPECT_EQ(line.sent.size(), c.bytesSent);
     EXPECT_EQ(line.calls.front(), "flush");
@@ -161,6 +174,54 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteOutcome,
                                          WriteCase{"ProgramsFinalTimesOut", true, {dcAck, dcAck}, {sendFailed}, 501},
                                          WriteCase{"ProgramsFinalWrong", true, {dcAck, dcAck, 0xFF}, {}, 501}),
                          [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// A byte the transmitter does not take ends the exchange there, with the message the reply that
+// then never comes would have given; nothing more is sent or awaited.
+struct DropCase {
+    const char* name;
+    Transfer transfer;
+    int dropFrom;  // the first send (from 0, the command byte) that cannot be sent
+    ShownMessage message;
+};
+
+TEST(Transfers, AByteThatCannotBeSentEndsTheExchangeAtOnce) {
+    const DropCase cases[] = {
+        {"clock command", Transfer::clock, 0, commError},
+        {"clock record", Transfer::clock, 3, sendFailed},
+        {"write command", Transfer::write, 0, commError},
+        {"write first half", Transfer::write, 1, commError},
+        {"write end of the first half", Transfer::write, 250, commError},
+        {"write second half", Transfer::write, 251, sendFailed},
+        {"write last byte", Transfer::write, 500, sendFailed},
+        {"read command", Transfer::read, 0, commError},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        RecordingHost host;
+        line.dropFrom = c.dropFrom;
+        line.replies = {dcAck, dcAck, dcAck};
+        EXPECT_FALSE(run(c.transfer, line, host));
+        EXPECT_EQ(host.messages, std::vector<ShownMessage>{c.message});
+        EXPECT_EQ(line.sent.size(), size_t(c.dropFrom));
+        EXPECT_EQ(line.calls.back().rfind("send ", 0), 0u) << "the exchange went on after the dropped byte";
+    }
+}
+
+TEST(Transfers, ALineWhoseDeviceDidNotOpenEndsTheExchangeNamingIt) {
+    for (Transfer transfer : {Transfer::clock, Transfer::write, Transfer::read}) {
+        ScriptedLine line;
+        RecordingHost host;
+        line.failure = "/dev/ttyUSB0: nincs ilyen eszköz";
+        line.replies = {dcAck, dcAck, dcAck};
+        EXPECT_FALSE(run(transfer, line, host));
+        EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{"\x03Kommunikációs hiba !\n\x03"
+                                                             "Ellenörizze a csatlakoztatást !\n\x03"
+                                                             "/dev/ttyUSB0: nincs ilyen eszköz",
+                                                             0x400}}));
+        EXPECT_EQ(line.calls, std::vector<std::string>{"flush"});
+    }
+}
 
 TEST(SendPrograms, AStaleByteCannotPassForTheAcknowledge) {
     ScriptedLine line;

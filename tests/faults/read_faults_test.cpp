@@ -17,7 +17,9 @@ namespace {
 const std::string helpMessage = "Nem nyitható meg az zevlon7.hlp !";
 const std::string configMessage = "Allitsa be a soros portot !";
 
-TEST(ReadFaults, InputThatEndsEndsTheProgramAsAHangUpDoes) {
+// Input that is not a terminal never reaches the screen, so it cannot end or spin there: the program
+// says why it does not start and leaves the terminal as it was.
+TEST(ReadFaults, InputThatIsNotATerminalIsRefusedAtOnce) {
     const struct {
         const char* what;
         const char* input;
@@ -25,13 +27,16 @@ TEST(ReadFaults, InputThatEndsEndsTheProgramAsAHangUpDoes) {
         {"/dev/null", "</dev/null"},
         {"a file of keys", "<keys.txt"},
         {"a pipe whose writer has gone", "printf x |"},
+        {"a FIFO", "0<>input.fifo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string dir = WatchedProgram::workDir("input-" + std::to_string(&c - cases));
         writeFile(dir + "/keys.txt", "xyz\t");
+        ASSERT_EQ(mkfifo((dir + "/input.fifo").c_str(), 0600), 0);
         WatchedProgram p(dir, dir + "/com1", c.input);
-        EXPECT_EQ(p.screen.waitExit(), 128 + SIGHUP) << p.screen.dump();
+        EXPECT_EQ(p.screen.waitExit(), 2) << p.screen.dump();
+        EXPECT_TRUE(p.screen.waitForText("terminál kell")) << p.screen.dump();
         EXPECT_FALSE(p.screen.alternateScreenOn());
         EXPECT_TRUE(p.modesRestored());
     }

@@ -33,19 +33,6 @@ std::string editedTable() {
     return formatProgramFile(table);
 }
 
-// The bytes a terminal sends for the edit: it needs no key that differs between terminal types.
-std::string editBytes() {
-    std::string out;
-    for (const std::string& k : editKeys) {
-        if (k.rfind("M-", 0) == 0) out += "\033" + k.substr(2);
-        else if (k == "Enter") out += "\r";
-        else if (k == "Tab") out += "\t";
-        else if (k == "Space") out += " ";
-        else out += k;
-    }
-    return out;
-}
-
 bool editShown(const std::vector<std::string>& rows) {
     return onScreen(rows, "Programtáblázat") && onScreen(rows, "07:05") && onScreen(rows, "19:00");
 }
@@ -66,7 +53,7 @@ bool gone(pid_t pid) {
     return false;
 }
 
-enum class End { closedTerminal, sigterm, sigint, endOfInput };
+enum class End { closedTerminal, sigterm, sigint };
 
 struct RescueCase {
     const char* what;
@@ -81,7 +68,6 @@ TEST(RescueCopy, TheEndsFromOutsideWriteWhatWasTypedToANewFileAndSayWhere) {
     const RescueCase cases[] = {
         {"the terminal closed", End::closedTerminal, true, false, "zevlon7-mentes.dat", 0},
         {"SIGTERM", End::sigterm, true, true, "zevlon7-mentes-1.dat", 128 + SIGTERM},
-        {"end of input", End::endOfInput, true, false, "zevlon7-mentes.dat", 128 + SIGHUP},
         {"SIGTERM with nothing to save", End::sigterm, false, false, nullptr, 128 + SIGTERM},
         {"SIGINT", End::sigint, true, false, nullptr, 128 + SIGINT},
     };
@@ -90,20 +76,10 @@ TEST(RescueCopy, TheEndsFromOutsideWriteWhatWasTypedToANewFileAndSayWhere) {
         SCOPED_TRACE(c.what);
         std::string dir = WatchedProgram::workDir("rescue-" + std::to_string(&c - cases));
         if (c.earlierCopy) writeFile(dir + "/zevlon7-mentes.dat", earlier);
-        const bool fromFifo = c.end == End::endOfInput;
-        if (fromFifo) {
-            ASSERT_EQ(mkfifo((dir + "/keys.fifo").c_str(), 0600), 0);
-        }
-        WatchedProgram p(dir, dir + "/com1", fromFifo ? "<keys.fifo" : "");
-        int keys = fromFifo ? open((dir + "/keys.fifo").c_str(), O_WRONLY | O_CLOEXEC) : -1;
+        WatchedProgram p(dir, dir + "/com1");
         ASSERT_TRUE(p.started()) << p.screen.dump();
         if (c.edited) {
-            if (fromFifo) {
-                std::string bytes = editBytes();
-                ASSERT_EQ(write(keys, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-            } else {
-                for (const std::string& k : editKeys) p.screen.keys(k);
-            }
+            for (const std::string& k : editKeys) p.screen.keys(k);
             ASSERT_TRUE(p.screen.waitFor(editShown)) << p.screen.dump();
         }
         const pid_t pid = p.pid();
@@ -111,7 +87,6 @@ TEST(RescueCopy, TheEndsFromOutsideWriteWhatWasTypedToANewFileAndSayWhere) {
         case End::closedTerminal: p.screen.closeTerminal(); break;
         case End::sigterm: kill(pid, SIGTERM); break;
         case End::sigint: kill(pid, SIGINT); break;
-        case End::endOfInput: close(keys); break;
         }
         ASSERT_TRUE(gone(pid));
         if (c.end != End::closedTerminal) {

@@ -19,16 +19,8 @@ namespace {
 
 // The program on `port`, in a working directory that remembers COM1.
 struct Program : WatchedProgram {
-    Program(const std::string& name, const std::string& port, const std::string& input = "")
-        : WatchedProgram(prepared(name, input), port, input) {}
+    Program(const std::string& name, const std::string& port) : WatchedProgram(workDir(name), port) {}
 
-    // A FIFO that the program's standard input holds open for reading and writing never ends and never
-    // gives a key: standard input that is not the terminal.
-    static std::string prepared(const std::string& name, const std::string& input) {
-        std::string dir = workDir(name);
-        if (input.find("input.fifo") != std::string::npos) mkfifo((dir + "/input.fifo").c_str(), 0600);
-        return dir;
-    }
     // "Programok beolvasása" from the menu, confirmed.
     void readFromUnit() {
         screen.keys("M-m");
@@ -58,39 +50,27 @@ Hold holdOf(const std::string& device) {
 struct StopCase {
     int signal;
     bool duringTransfer;  // the program is waiting for a silent unit's reply
-    const char* input;    // standard input, when it is not the terminal
 };
 
 TEST(SignalFaults, AStopSignalOrAFaultRestoresTheTerminalAndReleasesThePort) {
-    const char* notTheTerminal = "0<>input.fifo";
     const StopCase cases[] = {
-        {SIGTERM, false, ""},
-        {SIGHUP, false, ""},
-        {SIGINT, false, ""},
-        {SIGTERM, true, ""},
-        {SIGHUP, true, ""},
-        {SIGTERM, false, notTheTerminal},
-        {SIGHUP, false, notTheTerminal},
-        {SIGSEGV, false, ""},
-        {SIGABRT, false, ""},
-        {SIGBUS, false, ""},
-        {SIGFPE, false, ""},
-        {SIGQUIT, false, ""},
+        {SIGTERM, false}, {SIGHUP, false},  {SIGINT, false}, {SIGTERM, true}, {SIGHUP, true},
+        {SIGSEGV, false}, {SIGABRT, false}, {SIGBUS, false}, {SIGFPE, false}, {SIGQUIT, false},
     };
     int n = 0;
     for (const StopCase& c : cases) {
-        std::string what = std::string(strsignal(c.signal)) + (c.duringTransfer ? " during a transfer" : " at rest") +
-                           (*c.input ? ", standard input not the terminal" : "");
+        std::string what = std::string(strsignal(c.signal)) + (c.duringTransfer ? " during a transfer" : " at rest");
         SCOPED_TRACE(what);
         std::string name = "signal-" + std::to_string(n++);
         std::string state = freshWorkDir("unit-" + name) + "/unit.state";
         UnitProcess unit({"--no-pacing", "--silent", "first", "--state", state});
         ASSERT_EQ(unit.device().rfind("/dev/", 0), 0u) << unit.device();
-        Program p(name, unit.device(), c.input);
+        Program p(name, unit.device());
         ASSERT_TRUE(p.started()) << p.screen.dump();
         ASSERT_TRUE(p.screen.alternateScreenOn());
         Hold held = holdOf(unit.device());
-        EXPECT_TRUE(held.exclusive && held.locked) << "the program does not hold the port";
+        // A pseudo-terminal is locked but not made exclusive: that flag would outlive a killed program.
+        EXPECT_TRUE(held.locked && !held.exclusive) << "the program does not hold the port as it should";
         if (c.duringTransfer) {
             p.readFromUnit();
             ASSERT_EQ(unit.nextLine(5000), "read rx EE | silent");
@@ -101,10 +81,7 @@ TEST(SignalFaults, AStopSignalOrAFaultRestoresTheTerminalAndReleasesThePort) {
         EXPECT_EQ(p.screen.waitExit(), 128 + c.signal);
         EXPECT_FALSE(p.screen.alternateScreenOn());
         EXPECT_TRUE(p.modesRestored()) << "the terminal's modes were not restored";
-        // The unit keeps the device open, so only the program's own release clears its exclusive use.
-        Hold left = holdOf(unit.device());
-        EXPECT_FALSE(left.exclusive) << "the line was not released";
-        EXPECT_FALSE(left.locked) << "the port is still locked";
+        EXPECT_FALSE(holdOf(unit.device()).locked) << "the port is still locked";
     }
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// The port a command uses for its one run; zevlon7.cfg is read as the screen program reads it,
+// and never written.
+#include <string>
+
+struct ChosenPort {
+    std::string device;  // empty when this machine has no device for the port
+    std::string name;    // the device, or COMn when there is none, for messages
+};
+
+// From --port (COM1-COM4 or a path), else from zevlon7.cfg, else COM1. False after a message
+// when zevlon7.cfg names a port that this machine does not have.
+bool choosePortForCommand(const std::string& option, ChosenPort& port);

@@ -1,0 +1,54 @@
+#pragma once
+// The serial line as a command drives it: it keeps what happened last, for the message that
+// reports a failure, and shows how far a transfer got while standard error is a terminal.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "conventions/report.h"
+#include "device/serial_line.h"
+
+class WatchedLine : public UnitLine {
+public:
+    // `title` names the transfer on its progress line; empty for none (the clock's five bytes).
+    // `sending`: the progress counts the bytes sent, else those received.
+    WatchedLine(SerialLine& line, std::string_view title, bool sending);
+    ~WatchedLine() override { endProgress(); }
+
+    void flushInput() override { line_.flushInput(); }
+    uint16_t sendByte(uint16_t value) override;
+    uint16_t receiveByte() override;
+    void pause(int milliseconds) override { line_.pause(milliseconds); }
+    std::string openFailure() const override { return line_.openFailure(); }
+
+    // The device and why the exchange failed: the line broke off, a byte could not be sent, the
+    // unit did not answer, or it answered with another byte.
+    std::string failure() const;
+    // Ends the progress line, so that what follows stands on a line of its own.
+    void endProgress();
+
+private:
+    void count(int& counter);
+
+    SerialLine& line_;
+    std::string title_;
+    bool sending_;
+    bool showProgress_;
+    bool progressShown_ = false;
+    int sent_ = 0, received_ = 0;
+    bool sendFailed_ = false;
+    uint16_t lastReply_ = rxTimeout;
+};
+
+// Prints what the exchange reports, each failure with its cause; a confirmation only on a terminal.
+class ExchangeReporter : public Reporter {
+public:
+    explicit ExchangeReporter(WatchedLine& line) : line_(line) {}
+    void report(MessageKind kind, std::string_view text) override;
+    // Whether a failure was reported.
+    bool warned() const { return warned_; }
+
+private:
+    WatchedLine& line_;
+    bool warned_ = false;
+};

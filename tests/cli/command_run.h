@@ -1,0 +1,74 @@
+#pragma once
+// The built program run with a command line, as a shell or cron runs it: standard input from
+// /dev/null (or closed), standard output and error read back, the exit status.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+struct CommandRun {
+    int status = -1;  // the exit status, or 128 + the signal
+    std::string out, err;
+};
+
+struct CommandSetting {
+    std::string dir = ".";  // the working directory
+    std::string ports;      // ZEVLON7_PORTS; unset when empty
+    bool noInput = false;   // standard input closed and no controlling terminal, as under cron
+    int errFd = -1;         // standard error to this descriptor (a terminal) instead of a pipe
+};
+
+inline CommandRun runZevlon7(const std::vector<std::string>& args, const CommandSetting& setting = {}) {
+    int out[2], err[2];
+    CommandRun run;
+    if (pipe(out) != 0 || pipe(err) != 0) return run;
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (chdir(setting.dir.c_str()) != 0) _exit(126);
+        if (setting.ports.empty()) unsetenv("ZEVLON7_PORTS");
+        else setenv("ZEVLON7_PORTS", setting.ports.c_str(), 1);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(null);
+        if (setting.noInput) close(STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(setting.errFd >= 0 ? setting.errFd : err[1], STDERR_FILENO);
+        for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+        if (setting.errFd > STDERR_FILENO) close(setting.errFd);
+        std::vector<char*> argv;
+        std::string program = ZEVLON7_BIN;
+        argv.push_back(program.data());
+        std::vector<std::string> words = args;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&run.out, &run.err};
+    for (int open = 2; open > 0;) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char chunk[4096];
+            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                into[i]->append(chunk, size_t(n));
+                continue;
+            }
+            close(fds[i].fd);
+            fds[i].fd = -1;
+            --open;
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
