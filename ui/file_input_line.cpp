@@ -12,3 +12,5 @@ void TFileInputLine::handleEvent(TEvent& event) {
     if (rec->directory) text += U'\\' + fromUtf8(wildCard);
     setText(text);
 }
+
+bool TFileInputLine::accepts(char32_t c) const { return c >= U' ' && (c < 0x7F || c > 0x9F) && !isEscapedByte(c); }
