@@ -57,32 +57,14 @@ std::vector<RowPiece> programRowPieces(const SwitchProgram& p, int index) {
     return row;
 }
 
-namespace {
-
-// The UTF-8 characters of a text, one string each.
-std::vector<std::string> characters(const std::string& text) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < text.size();) {
-        size_t n = 1;
-        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-        out.push_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string paintRow(const std::vector<RowPiece>& pieces) {
-    std::vector<std::string> cells(80, " ");
+    std::u32string cells(80, U' ');
     for (const RowPiece& piece : pieces) {
-        std::vector<std::string> chars = characters(piece.text);
+        std::u32string text = fromUtf8(piece.text);
         for (int x = piece.left; x < piece.right && x < 80; ++x) {
             size_t at = size_t(x - piece.left);
-            cells[size_t(x)] = at < chars.size() ? chars[at] : " ";
+            cells[size_t(x)] = at < text.size() ? text[at] : U' ';
         }
     }
-    std::string line;
-    for (const std::string& c : cells) line += c;
-    return line;
+    return toUtf8(cells);
 }
