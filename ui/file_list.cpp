@@ -45,9 +45,7 @@ bool entryKind(int dirFd, const dirent& e, bool& isDirectory) {
     isDirectory = S_ISDIR(st.st_mode);
     return isDirectory || S_ISREG(st.st_mode);
 }
-}  // namespace
 
-namespace {
 // A name read from a directory, sorted by its first eight bytes before the rest is compared: a
 // directory of a hundred thousand names sorts in a few milliseconds.
 struct SortKey {
