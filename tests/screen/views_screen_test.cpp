@@ -61,7 +61,7 @@ TEST(ViewsScreen, AFolderOf20000NamesListsEveryNameInOrder) {
         std::snprintf(name, sizeof name, "║   n%05d.dat", i);
         EXPECT_TRUE(hasRow(p.screen.lastScreen, 9 + i, name)) << p.screen.dump();
     }
-    // The list takes the focus; typing searches it: a name past the first 16,384 is there, and the
+    // The list takes the focus; typing searches it: a name far down the list is there, and the
     // last one is the last file.
     p.screen.keys("Tab");
     p.screen.literal("n16384");
