@@ -12,16 +12,14 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file.h"
 #include "ui/help_file.h"
+#include "ui/text.h"
 
 namespace {
 
 constexpr int helpWidth = 46;
 
-int characterCount(const std::string& text) {
-    int n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
+// Screen cells, as the help window lays the text out.
+int cellCount(const std::string& text) { return textWidth(fromUtf8(text)); }
 
 void checkLayout(THelpTopic& topic) {
     topic.setWidth(helpWidth);
@@ -29,7 +27,7 @@ void checkLayout(THelpTopic& topic) {
     for (const HelpParagraph& p : topic.paragraphs()) allWrap = allWrap && p.wrap;
     int widest = 0;
     for (int i = 0; i < topic.numLines(); ++i) {
-        const int length = characterCount(topic.getLine(i));
+        const int length = cellCount(topic.getLine(i));
         widest = std::max(widest, length);
         // Wrapped text never runs past the window; lines shown as stored may.
         if (allWrap) FUZZ_CHECK(length <= helpWidth);

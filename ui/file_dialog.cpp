@@ -44,11 +44,28 @@ std::string currentDirectory() {
     return dir;
 }
 
-// Built 49 wide, the dialog takes the screen's width less 14 on screens 64 to 90 columns wide.
+// The dialog as it is built; on screens widenFrom to widenTo columns wide it takes the screen's width
+// less widenMargin, and what lies on its right moves or grows by the difference.
+constexpr int builtWidth = 49, dialogHeight = 19;
+constexpr int widenFrom = 64, widenTo = 90, widenMargin = 14;
+// The name field holds one character less than this.
+constexpr int nameLength = 260;
+// Places at the built width.
+constexpr TRect nameRect{3, 3, 31, 4}, historyRect{31, 3, 34, 4}, listRect{3, 6, 34, 14}, barRect{3, 14, 34, 15},
+    filesLabelRect{2, 5, 8, 6}, firstButtonRect{35, 3, 46, 5}, infoRect{1, 16, 48, 18};
+constexpr int inputLabelLeft = 2, inputLabelRow = 2, buttonStep = 3;
+
 int dialogWidth() {
     int screen = TProgram::application ? TProgram::application->size.x : 80;
-    return screen >= 64 && screen <= 90 ? screen - 14 : 49;
+    return screen >= widenFrom && screen <= widenTo ? screen - widenMargin : builtWidth;
 }
+
+TRect stretched(TRect r, int dx) {
+    r.b.x += dx;
+    return r;
+}
+
+TRect shifted(TRect r, int dx) { return r.move(dx, 0); }
 }  // namespace
 
 std::string expandFileName(std::string_view typed, std::string_view directory) {
@@ -100,29 +117,37 @@ std::string addWildcardParts(std::string_view path, std::string_view wildcard) {
 
 TFileDialog::TFileDialog(std::string_view wildcard, std::string_view title, std::string_view inputName, ushort options,
                          uchar histId)
-    : TDialog(TRect(0, 0, dialogWidth(), 19), title), wildCard(wildcard), directory(currentDirectory()) {
+    : TDialog(TRect(0, 0, dialogWidth(), dialogHeight), title), wildCard(wildcard), directory(currentDirectory()) {
     this->options |= ofCentered;
     flags |= wfGrow;
-    int dx = size.x - 49;
-    fileName = new TFileInputLine(TRect(3, 3, 31 + dx, 4), 260);
+    int dx = size.x - builtWidth;
+    fileName = new TFileInputLine(stretched(nameRect, dx), nameLength);
     fileName->setText(fromUtf8(wildcard));
     insert(fileName);
-    insert(new TLabel(TRect(2, 2, 3 + cstrlen(fromUtf8(inputName)), 3), inputName, fileName));
-    insert(new THistory(TRect(31 + dx, 3, 34 + dx, 4), fileName, histId));
-    auto* bar = new TScrollBar(TRect(3, 14, 34 + dx, 15));
+    int labelEnd = inputLabelLeft + 1 + cstrlen(fromUtf8(inputName));
+    insert(new TLabel(TRect(inputLabelLeft, inputLabelRow, labelEnd, inputLabelRow + 1), inputName, fileName));
+    insert(new THistory(shifted(historyRect, dx), fileName, histId));
+    auto* bar = new TScrollBar(stretched(barRect, dx));
     insert(bar);
-    fileList = new TFileList(TRect(3, 6, 34 + dx, 14), bar);
+    fileList = new TFileList(stretched(listRect, dx), bar);
     insert(fileList);
-    insert(new TLabel(TRect(2, 5, 8, 6), "~F~iles", fileList));
-    TRect r(35 + dx, 3, 46 + dx, 5);
+    insert(new TLabel(filesLabelRect, "~F~iles", fileList));
+    TRect r = shifted(firstButtonRect, dx);
     if (options & fdOKButton) {
         insert(new TButton(r, "O~K~", cmOK, bfDefault));
-        r.move(0, 3);
+        r.move(0, buttonStep);
     }
     insert(new TButton(r, "Cancel", cmCancel, bfNormal));
-    insert(new TFileInfoPane(TRect(1, 16, 48 + dx, 18)));
+    infoPane = new TFileInfoPane(stretched(infoRect, dx));
+    insert(infoPane);
     selectNext(false);
+    showFilter();
     fileList->readDirectory(directory, wildCard);
+}
+
+void TFileDialog::showFilter() {
+    fileName->wildCard = wildCard;
+    infoPane->filter = directory + wildCard;
 }
 
 std::string TFileDialog::getFileName() const {
@@ -144,6 +169,7 @@ void TFileDialog::changeTo(std::string dir, std::string wildcard) {
     if (dir.back() != '/') dir += '/';
     directory = std::move(dir);
     wildCard = std::move(wildcard);
+    showFilter();
     fileList->select();
     fileList->readDirectory(directory, wildCard);
 }

@@ -29,6 +29,7 @@ public:
 
     TFileInputLine* fileName;
     TFileList* fileList;
+    TFileInfoPane* infoPane;
     std::string wildCard;
     std::string directory;  // absolute, with a final '/'
 
@@ -40,4 +41,6 @@ public:
 
 private:
     void changeTo(std::string dir, std::string wildcard);
+    // Tells the name field and the info pane the directory and the wildcard.
+    void showFilter();
 };

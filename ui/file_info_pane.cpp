@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "ui/file_dialog.h"
 #include "ui/text.h"
 
 namespace {
@@ -33,8 +32,7 @@ std::string formatFileTime(std::time_t t) {
 void TFileInfoPane::draw(TDrawSurface& s) {
     uchar color = getColor(1);
     s.fill(0, 0, size.x, size.y, U' ', color);
-    if (auto* dialog = dynamic_cast<TFileDialog*>(owner))
-        s.text(1, 0, fromUtf8(dialog->directory + dialog->wildCard), color);
+    s.text(1, 0, fromUtf8(filter), color);
     if (file.name.empty()) return;
     s.text(1, 1, fromUtf8(file.name), color);
     // A directory's byte count on this system says nothing to the user, so only files show a size.

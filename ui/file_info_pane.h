@@ -7,7 +7,8 @@ class TFileInfoPane : public TView {
 public:
     explicit TFileInfoPane(const TRect& bounds) : TView(bounds) { eventMask |= evBroadcast; }
 
-    TSearchRec file;  // an empty name shows no entry
+    std::string filter;  // the directory and the wildcard, on the first row
+    TSearchRec file;     // an empty name shows no entry
 
     void draw(TDrawSurface& s) override;
     void handleEvent(TEvent& event) override;

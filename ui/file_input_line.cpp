@@ -1,6 +1,6 @@
 #include "ui/file_input_line.h"
 
-#include "ui/file_dialog.h"
+#include "ui/file_list.h"
 #include "ui/text.h"
 
 void TFileInputLine::handleEvent(TEvent& event) {
@@ -9,8 +9,8 @@ void TFileInputLine::handleEvent(TEvent& event) {
     const auto* rec = static_cast<const TSearchRec*>(event.message.infoPtr);
     if (!rec) return;
     std::u32string text = fromUtf8(rec->name);
-    // A directory comes with the filter, so that OK on it changes into it and keeps the filter.
-    if (rec->directory)
-        if (auto* dialog = dynamic_cast<TFileDialog*>(owner)) text += U'\\' + fromUtf8(dialog->wildCard);
+    if (rec->directory) text += U'\\' + fromUtf8(wildCard);
     setText(text);
 }
+
+bool TFileInputLine::accepts(char32_t c) const { return c >= U' ' && (c < 0x7F || c > 0x9F) && !isEscapedByte(c); }

@@ -32,36 +32,74 @@ bool matchWildcard(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
+namespace {
+// What an entry is, following a symbolic link; false for what the list leaves out.
+bool entryKind(int dirFd, const dirent& e, bool& isDirectory) {
+    if (e.d_type == DT_DIR || e.d_type == DT_REG) {
+        isDirectory = e.d_type == DT_DIR;
+        return true;
+    }
+    if (e.d_type != DT_LNK && e.d_type != DT_UNKNOWN) return false;
+    struct stat st;
+    if (fstatat(dirFd, e.d_name, &st, 0) != 0) return false;  // a dangling link or a link loop
+    isDirectory = S_ISDIR(st.st_mode);
+    return isDirectory || S_ISREG(st.st_mode);
+}
+
+// A name read from a directory, sorted by its first eight bytes before the rest is compared: a
+// directory of a hundred thousand names sorts in a few milliseconds.
+struct SortKey {
+    uint64_t head;  // the first eight bytes, the first one highest; shorter names end in zeros
+    uint32_t at;    // where the name starts in the pool
+    uint16_t length;
+    bool directory;
+};
+
+SortKey sortKey(std::string& pool, std::string_view name, bool directory) {
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k) head = head << 8 | (k < name.size() ? (unsigned char)name[k] : 0);
+    SortKey key{head, uint32_t(pool.size()), uint16_t(name.size()), directory};
+    pool += name;
+    return key;
+}
+}  // namespace
+
 std::vector<TSearchRec> readDirectory(const std::string& directory, std::string_view wildcard) {
-    std::vector<TSearchRec> files, dirs;
+    std::string pool;
+    std::vector<SortKey> keys;
     DIR* d = opendir(directory.c_str());
     if (!d) return {};
     int fd = dirfd(d);
-    while (files.size() + dirs.size() < maxDirectoryEntries) {
-        dirent* e = readdir(d);
-        if (!e) break;
+    while (dirent* e = readdir(d)) {
         std::string_view name = e->d_name;
         if (name.empty() || name[0] == '.') continue;
         // Files that cannot match need no look at their inode.
         if (e->d_type == DT_REG && !matchWildcard(wildcard, name)) continue;
-        struct stat st;
-        if (fstatat(fd, e->d_name, &st, 0) != 0) continue;  // a dangling link or a link loop
-        TSearchRec rec{std::string(name), S_ISDIR(st.st_mode), (long long)st.st_size, st.st_mtime};
-        if (rec.directory) dirs.push_back(std::move(rec));
-        else if (S_ISREG(st.st_mode) && matchWildcard(wildcard, name)) files.push_back(std::move(rec));
+        bool isDirectory;
+        if (!entryKind(fd, *e, isDirectory)) continue;
+        if (isDirectory || matchWildcard(wildcard, name)) keys.push_back(sortKey(pool, name, isDirectory));
     }
     closedir(d);
-    auto byName = [](const TSearchRec& a, const TSearchRec& b) { return a.name < b.name; };
-    std::sort(files.begin(), files.end(), byName);
-    std::sort(dirs.begin(), dirs.end(), byName);
-    files.insert(files.end(), std::make_move_iterator(dirs.begin()), std::make_move_iterator(dirs.end()));
-    if (directory != "/") {
-        struct stat st;
-        TSearchRec up{"..", true, 0, 0};
-        if (stat((directory + "..").c_str(), &st) == 0) up.time = st.st_mtime;
-        files.push_back(std::move(up));
-    }
-    return files;
+    // Files first, then directories, each in byte order.
+    std::string_view names = pool;
+    std::sort(keys.begin(), keys.end(), [names](const SortKey& a, const SortKey& b) {
+        if (a.directory != b.directory) return b.directory;
+        if (a.head != b.head) return a.head < b.head;
+        return names.substr(a.at, a.length) < names.substr(b.at, b.length);
+    });
+    std::vector<TSearchRec> entries;
+    entries.reserve(keys.size() + 1);
+    for (const SortKey& k : keys) entries.push_back({std::string(names.substr(k.at, k.length)), k.directory});
+    if (directory != "/") entries.push_back({"..", true});
+    return entries;
+}
+
+void readDetails(const std::string& directory, TSearchRec& rec) {
+    rec.detailed = true;
+    struct stat st;
+    if (stat((directory + rec.name).c_str(), &st) != 0) return;
+    rec.time = st.st_mtime;
+    if (!rec.directory) rec.size = (long long)st.st_size;
 }
 
 TFileList::TFileList(const TRect& bounds, TScrollBar* aScrollBar) : TView(bounds), scrollBar(aScrollBar) {
@@ -77,7 +115,8 @@ void TFileList::notify(ushort command, const TSearchRec* rec) {
     owner->handleEvent(e);
 }
 
-void TFileList::readDirectory(const std::string& directory, std::string_view wildcard) {
+void TFileList::readDirectory(const std::string& dir, std::string_view wildcard) {
+    directory = dir;
     newList(::readDirectory(directory, wildcard));
 }
 
@@ -109,14 +148,19 @@ void TFileList::focusItem(int item) {
     if (item < topItem) topItem = item - item % size.y;
     else if (item >= topItem + page) topItem = item - item % size.y - size.y * (numCols - 1);
     if (scrollBar) scrollBar->setValue(item);
-    if (item >= 0 && item < range()) notify(cmFileFocused, &list[size_t(item)]);
+    if (item >= 0 && item < range()) notify(cmFileFocused, &details(item));
+}
+
+TSearchRec& TFileList::details(int item) {
+    TSearchRec& rec = list[size_t(item)];
+    if (!rec.detailed) readDetails(directory, rec);
+    return rec;
 }
 
 void TFileList::setState(ushort aState, bool enable) {
     TView::setState(aState, enable);
     // Taking the focus puts the entry under it into the name field, so that Enter takes it.
-    if (aState == sfSelected && enable && focused >= 0 && focused < range())
-        notify(cmFileFocused, &list[size_t(focused)]);
+    if (aState == sfSelected && enable && focused >= 0 && focused < range()) notify(cmFileFocused, &details(focused));
 }
 
 void TFileList::focusItemNum(int item) {
@@ -142,12 +186,13 @@ void TFileList::draw(TDrawSurface& s) {
             uchar color = normal;
             if (item == focused && item < range()) {
                 color = active ? focusedColor : selectedColor;
-                if (active) setCursor(col + 1 + int(search.size()), i);
+                if (active) setCursor(col + 1 + textWidth(getText(item).substr(0, search.size())), i);
             }
             s.fill(col, i, colWidth, 1, U' ', color);
             if (item < range()) {
+                // Cut at a cell boundary before the divider.
                 std::u32string t = getText(item);
-                if (int(t.size()) > colWidth - 2) t.resize(size_t(colWidth - 2));
+                t.resize(fittingLength(t, colWidth - 2));
                 s.text(col + 1, i, t, color);
             } else if (i == 0 && j == 0) {
                 s.text(col + 1, i, U"<empty>", getColor(1));
@@ -167,18 +212,22 @@ int TFileList::itemAt(TPoint p) const {
     return (p.x / colWidth) * size.y + p.y + topItem;
 }
 
+bool TFileList::startsWith(int item, std::u32string_view prefix) const {
+    // Read as getText gives it, without making the whole text: a huge list is searched at every key.
+    const TSearchRec& rec = list[size_t(item)];
+    std::string_view name = rec.name;
+    for (size_t k = 0; k < prefix.size(); ++k) {
+        if (name.empty()) return rec.directory && prefix[k] == U'\\' && k + 1 == prefix.size();
+        Utf8Char u = decodeUtf8(name);
+        char32_t c = u.length ? u.code : fromUtf8(name.substr(0, 1))[0];
+        name.remove_prefix(size_t(u.length ? u.length : 1));
+        if (upperCase(c) != upperCase(prefix[k])) return false;
+    }
+    return true;
+}
+
 bool TFileList::searchKey(const KeyDownEvent& key) {
     // Letters find the first entry that starts with what was typed so far, in any case.
-    auto matches = [&](const std::u32string& prefix) {
-        for (int i = 0; i < range(); ++i) {
-            std::u32string t = getText(i);
-            if (t.size() < prefix.size()) continue;
-            bool same = true;
-            for (size_t k = 0; k < prefix.size() && same; ++k) same = upperCase(t[k]) == upperCase(prefix[k]);
-            if (same) return i;
-        }
-        return -1;
-    };
     if (key.keyCode == kbBack) {
         if (search.empty()) return false;
         search.pop_back();
@@ -187,10 +236,10 @@ bool TFileList::searchKey(const KeyDownEvent& key) {
     char32_t c = key.charCode;
     if (c < U' ' || (key.controlKeyState & (kbAltShift | kbCtrlShift))) return false;
     std::u32string next = search + c;
-    int found = matches(next);
-    if (found >= 0) {
+    for (int i = 0; i < range(); ++i) {
+        if (!startsWith(i, next)) continue;
         search = next;
-        if (found != focused) focusItem(found);
+        if (i != focused) focusItem(i);
         return true;
     }
     // A letter that finds nothing is still the list's, so it does not press a button.

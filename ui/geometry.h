@@ -12,11 +12,11 @@ struct TPoint {
 struct TRect {
     TPoint a, b;
 
-    TRect() = default;
-    TRect(int ax, int ay, int bx, int by) : a{ax, ay}, b{bx, by} {}
-    TRect(TPoint p1, TPoint p2) : a(p1), b(p2) {}
+    constexpr TRect() = default;
+    constexpr TRect(int ax, int ay, int bx, int by) : a{ax, ay}, b{bx, by} {}
+    constexpr TRect(TPoint p1, TPoint p2) : a(p1), b(p2) {}
 
-    TRect& move(int dx, int dy) {
+    constexpr TRect& move(int dx, int dy) {
         a.x += dx;
         a.y += dy;
         b.x += dx;

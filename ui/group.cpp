@@ -30,6 +30,7 @@ void TGroup::remove(TView* p) {
     if (it == subviews.end()) return;
     subviews.erase(it);
     if (current == p) current = nullptr;
+    if (behindOverlay == p) behindOverlay = nullptr;
     p->owner = nullptr;
 }
 
@@ -61,10 +62,13 @@ void TGroup::selectNext(bool backwards) {
 ushort TGroup::execView(TView* p) {
     if (!p) return cmCancel;
     TView* saveCurrent = current;
+    TView* saveBehind = behindOverlay;
     bool inserted = p->owner == nullptr;
     if (inserted) insert(p);
+    if (p->options & ofOverlay) behindOverlay = saveCurrent;
     setCurrent(p);
     ushort result = p->execute();
+    behindOverlay = saveBehind;
     if (inserted) remove(p);
     if (std::find(subviews.begin(), subviews.end(), saveCurrent) != subviews.end()) setCurrent(saveCurrent);
     return result;

@@ -9,6 +9,8 @@ public:
 
     std::vector<TView*> subviews;
     TView* current = nullptr;
+    // While a view with ofOverlay runs: the view that was current before it.
+    TView* behindOverlay = nullptr;
     ushort endState = 0;
 
     void insert(TView* p);

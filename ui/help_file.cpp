@@ -13,48 +13,58 @@ namespace {
 constexpr std::string_view magic = "FBHF";
 constexpr size_t headerSize = 12;
 
+// A persistent object is framed by a tag byte, '[', the length of its class name and the name
+// before its fields, and by ']' after them.
+constexpr unsigned char objectTag = 0x02, objectOpen = '[', objectClose = ']';
+constexpr std::string_view topicClass = "THelpTopic";
+constexpr size_t framingSize(std::string_view className) { return 3 + className.size(); }
+
+// Most integer fields of a topic are 2 bytes wide in the files of 16-bit compilers and 4 bytes in
+// newer ones; these keep their width in both.
+constexpr int paragraphSizeField = 2, refLengthField = 1;
+
 // Bounds-checked little-endian reading of the file image.
 class Cursor {
 public:
-    Cursor(std::string_view data, size_t at) : data_(data), at_(at) {}
+    Cursor(std::string_view data, size_t at) : image(data), pos(at) {}
 
-    size_t left() const { return at_ <= data_.size() ? data_.size() - at_ : 0; }
+    size_t left() const { return pos <= image.size() ? image.size() - pos : 0; }
 
     std::optional<uint32_t> unsignedInt(int width) {
-        if (left() < static_cast<size_t>(width)) return std::nullopt;
+        if (left() < size_t(width)) return std::nullopt;
         uint32_t v = 0;
-        for (int k = width - 1; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(data_[at_ + k]);
-        at_ += width;
+        for (int k = width - 1; k >= 0; --k) v = (v << 8) | (unsigned char)image[pos + size_t(k)];
+        pos += size_t(width);
         return v;
     }
 
     // A signed field of 1, 2 or 4 bytes.
     std::optional<int32_t> signedInt(int width) {
-        const auto v = unsignedInt(width);
+        auto v = unsignedInt(width);
         if (!v) return std::nullopt;
-        if (width == 2) return static_cast<int16_t>(*v);
-        if (width == 1) return static_cast<int8_t>(*v);
-        return static_cast<int32_t>(*v);
+        if (width == 2) return int16_t(*v);
+        if (width == 1) return int8_t(*v);
+        return int32_t(*v);
     }
 
     std::optional<std::string_view> bytes(size_t n) {
         if (left() < n) return std::nullopt;
-        const std::string_view s = data_.substr(at_, n);
-        at_ += n;
+        std::string_view s = image.substr(pos, n);
+        pos += n;
         return s;
     }
 
-    // The framing of a persistent object of class `name`: tag, '[', name.
+    // The framing of a persistent object of class `name` up to its fields.
     bool objectStart(std::string_view name) {
-        const auto tag = unsignedInt(1), open = unsignedInt(1), len = unsignedInt(1);
-        if (!tag || *tag != 0x02 || !open || *open != '[' || !len || *len != name.size()) return false;
-        const auto read = bytes(name.size());
+        auto tag = unsignedInt(1), open = unsignedInt(1), len = unsignedInt(1);
+        if (!tag || *tag != objectTag || !open || *open != objectOpen || !len || *len != name.size()) return false;
+        auto read = bytes(name.size());
         return read && *read == name;
     }
 
 private:
-    std::string_view data_;
-    size_t at_;
+    std::string_view image;
+    size_t pos;
 };
 
 // The whole of a regular file of at most `limit` bytes; nothing for anything else or on any error.
@@ -136,13 +146,13 @@ void THelpFile::readIndex() {
 }
 
 std::unique_ptr<THelpTopic> THelpFile::readTopic(int context) const {
-    if (context < 0 || context >= indexSize() || index_[context] <= 0) return nullptr;
-    const size_t offset = static_cast<size_t>(index_[context]);
-    // The paragraph count's high half is zero with 4-byte fields, while with
-    // 2-byte fields those bytes are the first paragraph's non-zero length.
-    Cursor probe(data_, offset + 13 + 2);
-    const auto high = probe.unsignedInt(2);
-    const int first = high && *high == 0 ? 4 : 2;
+    if (context < 0 || context >= indexSize() || index_[size_t(context)] <= 0) return nullptr;
+    size_t offset = size_t(index_[size_t(context)]);
+    // The paragraph count's high half is zero with 4-byte fields, while with 2-byte fields those bytes
+    // are the first paragraph's non-zero length.
+    Cursor probe(data_, offset + framingSize(topicClass) + 2);
+    auto high = probe.unsignedInt(2);
+    int first = high && *high == 0 ? 4 : 2;
     if (auto topic = readTopicAt(offset, first)) return topic;
     return readTopicAt(offset, 6 - first);
 }
@@ -154,36 +164,37 @@ std::unique_ptr<THelpTopic> THelpFile::getTopic(int context) const {
 
 std::unique_ptr<THelpTopic> THelpFile::readTopicAt(size_t offset, int intWidth) const {
     Cursor in(data_, offset);
-    if (!in.objectStart("THelpTopic")) return nullptr;
+    if (!in.objectStart(topicClass)) return nullptr;
 
-    const auto count = in.signedInt(intWidth);
-    // Each paragraph takes at least its two fields; a count beyond that
+    // Each paragraph takes at least its two fields, each reference its three; a count beyond that
     // cannot be right and must not size an allocation.
-    if (!count || *count < 0 || static_cast<size_t>(*count) > in.left() / (2 + intWidth)) return nullptr;
+    auto count = in.signedInt(intWidth);
+    if (!count || *count < 0 || size_t(*count) > in.left() / size_t(paragraphSizeField + intWidth)) return nullptr;
     std::vector<HelpParagraph> paragraphs;
-    paragraphs.reserve(*count);
+    paragraphs.reserve(size_t(*count));
     for (int32_t k = 0; k < *count; ++k) {
-        const auto size = in.unsignedInt(2);
-        const auto wrap = in.signedInt(intWidth);
+        auto size = in.unsignedInt(paragraphSizeField);
+        auto wrap = in.signedInt(intWidth);
         if (!size || !wrap) return nullptr;
-        const auto text = in.bytes(*size);
+        auto text = in.bytes(*size);
         if (!text) return nullptr;
         paragraphs.push_back({std::string(*text), *wrap != 0});
     }
 
-    const auto refCount = in.signedInt(intWidth);
-    if (!refCount || *refCount < 0 || static_cast<size_t>(*refCount) > in.left() / (2 * intWidth + 1)) return nullptr;
+    auto refCount = in.signedInt(intWidth);
+    if (!refCount || *refCount < 0 || size_t(*refCount) > in.left() / size_t(2 * intWidth + refLengthField))
+        return nullptr;
     std::vector<HelpCrossRef> refs;
-    refs.reserve(*refCount);
+    refs.reserve(size_t(*refCount));
     for (int32_t k = 0; k < *refCount; ++k) {
-        const auto target = in.signedInt(intWidth);
-        const auto at = in.signedInt(intWidth);
-        const auto length = in.unsignedInt(1);
+        auto target = in.signedInt(intWidth);
+        auto at = in.signedInt(intWidth);
+        auto length = in.unsignedInt(refLengthField);
         if (!target || !at || !length) return nullptr;
-        refs.push_back({*target, *at, static_cast<int>(*length)});
+        refs.push_back({*target, *at, int(*length)});
     }
 
-    const auto close = in.unsignedInt(1);
-    if (!close || *close != ']') return nullptr;
+    auto close = in.unsignedInt(1);
+    if (!close || *close != objectClose) return nullptr;
     return std::make_unique<THelpTopic>(std::move(paragraphs), std::move(refs));
 }

@@ -29,7 +29,7 @@ public:
     // True when the header and the index were read.
     bool valid() const { return valid_; }
     // Number of context slots in the index.
-    int indexSize() const { return static_cast<int>(index_.size()); }
+    int indexSize() const { return int(index_.size()); }
 
     // The topic filed under `context`, or null when it is missing or unreadable.
     std::unique_ptr<THelpTopic> readTopic(int context) const;

@@ -1,6 +1,6 @@
 #pragma once
-// One help topic and its layout in a text area of a given width: pure logic,
-// the help viewer draws what this gives.
+// One help topic and its layout in a text area of a given width, in screen cells: pure logic, the
+// help viewer draws what this gives.
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@ struct HelpCrossRef {
     int length;  // highlighted bytes
 };
 
-// Where a cross reference lands on the laid-out lines, in characters.
+// Where a cross reference lands on the laid-out lines, in cells.
 struct HelpRefSpot {
     int line;
     int column;
@@ -33,22 +33,22 @@ public:
     // The topic shown for a context that has no readable topic.
     static std::unique_ptr<THelpTopic> missing();
 
-    // Lays the text out again for `width` columns (at least 1).
+    // Lays the text out again for `width` cells (at least 1).
     void setWidth(int width);
-    int width() const { return width_; }
+    int width() const { return wrapWidth; }
 
-    int numLines() const { return static_cast<int>(lines_.size()); }
+    int numLines() const { return int(lines.size()); }
     // Line `i` as UTF-8 without its trailing blanks; empty outside the text.
     std::string getLine(int i) const;
-    // Characters of the widest line, for sideways scrolling.
+    // Cells of the widest line, for sideways scrolling.
     int maxLineLength() const;
 
-    int numRefs() const { return static_cast<int>(crossRefs_.size()); }
-    const HelpCrossRef& crossRef(int i) const { return crossRefs_[i]; }
+    int numRefs() const { return int(refs.size()); }
+    const HelpCrossRef& crossRef(int i) const { return refs[size_t(i)]; }
     // Nothing when the reference points outside the text or at a line end.
     std::optional<HelpRefSpot> refSpot(int i) const;
 
-    const std::vector<HelpParagraph>& paragraphs() const { return paragraphs_; }
+    const std::vector<HelpParagraph>& paragraphs() const { return paras; }
 
 private:
     struct Line {
@@ -57,10 +57,13 @@ private:
     };
     void wrapParagraph(int first, int end, bool wrap);
     int shownEnd(const Line& line) const;  // trailing blanks are not drawn
+    int cells(int first, int end) const;
+    // The first glyph from `first` on that no longer fits in the width.
+    int fitEnd(int first, int end) const;
 
-    std::vector<HelpParagraph> paragraphs_;
-    std::vector<HelpCrossRef> crossRefs_;
-    std::vector<HelpGlyph> glyphs_;
-    std::vector<Line> lines_;
-    int width_ = 0;
+    std::vector<HelpParagraph> paras;
+    std::vector<HelpCrossRef> refs;
+    std::vector<HelpGlyph> glyphs;
+    std::vector<Line> lines;
+    int wrapWidth = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Decoding of help-topic bytes. Help files carry no encoding mark: a topic
-// that is valid UTF-8 is read as UTF-8, anything else as code page 437.
+// Decoding of help-topic bytes. Help files carry no encoding mark: a topic that is valid UTF-8 is
+// read as UTF-8, anything else as code page 437.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +11,9 @@ struct HelpGlyph {
     int byte;
 };
 
-// The compiler puts 0xFF (a non-breaking blank in code page 437) inside cross
-// references; it is kept as U+00A0 so wrapping never breaks there.
-constexpr char32_t helpNoBreakBlank = 0x00A0;
+// The compiler puts 0xFF (a non-breaking blank in code page 437) inside cross references; it is kept
+// as U+00A0 so wrapping never breaks there.
+inline constexpr char32_t helpNoBreakBlank = 0x00A0;
 
 // True when `bytes` are valid UTF-8 apart from 0xFF non-breaking blanks.
 bool isHelpUtf8(std::string_view bytes);

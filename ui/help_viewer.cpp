@@ -22,7 +22,7 @@ void THelpViewer::switchToTopic(int context) {
 void THelpViewer::layOut() {
     current->setWidth(size.x);
     // The bars keep the position where the new extent allows and report it back.
-    const int x = delta.x, y = delta.y;
+    int x = delta.x, y = delta.y;
     if (hScrollBar) hScrollBar->setParams(x, 0, current->maxLineLength() - size.x, size.x - 1, 1);
     if (vScrollBar) vScrollBar->setParams(y, 0, current->numLines() - size.y, size.y - 1, 1);
     delta = {hScrollBar ? hScrollBar->value : x, vScrollBar ? vScrollBar->value : y};
@@ -38,7 +38,7 @@ void THelpViewer::scrollTo(int x, int y) {
 
 void THelpViewer::selectRef(int index) {
     selectedRef = index;
-    const auto spot = current->refSpot(index);
+    auto spot = current->refSpot(index);
     if (!spot) return;
     int x = delta.x, y = delta.y;
     if (spot->line < y) y = spot->line;
@@ -49,32 +49,32 @@ void THelpViewer::selectRef(int index) {
 }
 
 int THelpViewer::refAt(TPoint local) const {
-    const int line = local.y + delta.y, column = local.x + delta.x;
+    int line = local.y + delta.y, column = local.x + delta.x;
     for (int i = 0; i < current->numRefs(); ++i) {
-        const auto spot = current->refSpot(i);
+        auto spot = current->refSpot(i);
         if (spot && spot->line == line && column >= spot->column && column < spot->column + spot->length) return i;
     }
     return -1;
 }
 
 void THelpViewer::draw(TDrawSurface& s) {
-    const uchar normal = getColor(1), reference = getColor(2), chosen = getColor(3);
+    uchar normal = getColor(1), reference = getColor(2), chosen = getColor(3);
     for (int row = 0; row < size.y; ++row) {
         s.fill(0, row, size.x, 1, U' ', normal);
-        const std::u32string line = fromUtf8(current->getLine(row + delta.y));
-        if (int(line.size()) > delta.x) s.text(0, row, std::u32string_view(line).substr(delta.x), normal);
+        // Drawn from its first cell on: the cells left of the view are clipped away.
+        s.text(-delta.x, row, fromUtf8(current->getLine(row + delta.y)), normal);
     }
     for (int i = 0; i < current->numRefs(); ++i) {
-        const auto spot = current->refSpot(i);
+        auto spot = current->refSpot(i);
         if (!spot || spot->line < delta.y || spot->line >= delta.y + size.y) continue;
-        const uchar attr = (i == selectedRef && isFocused()) ? chosen : reference;
+        uchar attr = (i == selectedRef && isFocused()) ? chosen : reference;
         for (int k = 0; k < spot->length; ++k) s.setAttr(spot->column + k - delta.x, spot->line - delta.y, attr);
     }
 }
 
 void THelpViewer::handleEvent(TEvent& event) {
     TView::handleEvent(event);
-    const int refs = current->numRefs();
+    int refs = current->numRefs();
     switch (event.what) {
     case evKeyDown:
         switch (event.keyDown.keyCode) {
@@ -92,7 +92,7 @@ void THelpViewer::handleEvent(TEvent& event) {
         clearEvent(event);
         break;
     case evMouseDown: {
-        const int hit = refAt(makeLocal(event.mouse.where));
+        int hit = refAt(makeLocal(event.mouse.where));
         if (hit >= 0) {
             selectedRef = hit;
             switchToTopic(current->crossRef(hit).target);

@@ -8,7 +8,8 @@ constexpr TPoint minimumSize{16, 6};
 }  // namespace
 
 THelpWindow::THelpWindow(std::unique_ptr<THelpFile> file, int context) : TWindow(TRect(0, 0, 50, 18), "Help", 0) {
-    options |= ofCentered;
+    // Opened in front of a dialog, the help window leaves the dialog as it looks.
+    options |= ofCentered | ofOverlay;
     vScrollBar = new TScrollBar(TRect(49, 1, 50, 17));
     hScrollBar = new TScrollBar(TRect(2, 17, 48, 18));
     for (TScrollBar* bar : {vScrollBar, hScrollBar}) {
@@ -33,7 +34,7 @@ void THelpWindow::resize(TPoint newSize) {
 
 void THelpWindow::zoom() {
     if (!owner) return;
-    if (size == owner->size) {
+    if (isZoomed()) {
         origin = unzoomed.a;
         resize(unzoomed.b - unzoomed.a);
     } else {
@@ -45,7 +46,7 @@ void THelpWindow::zoom() {
 
 void THelpWindow::handleEvent(TEvent& event) {
     if (event.what == evMouseDown) {
-        const TPoint p = makeLocal(event.mouse.where);
+        TPoint p = makeLocal(event.mouse.where);
         if (p.y == 0 && p.x >= size.x - 5 && p.x <= size.x - 3) {
             zoom();
             clearEvent(event);
@@ -53,7 +54,7 @@ void THelpWindow::handleEvent(TEvent& event) {
         }
         if (p.y == size.y - 1 && p.x >= size.x - 2) {
             // The corner follows the pointer until the button is released.
-            const TPoint grab = size - p;
+            TPoint grab = size - p;
             TEvent e;
             while (mouseEvent(e, evMouseMove)) resize(makeLocal(e.mouse.where) + grab);
             clearEvent(event);

@@ -197,91 +197,112 @@ void TMenuBar::closeBox() {
     box = nullptr;
 }
 
+TMenuItem* TMenuBar::neighbour(int dir) const {
+    std::vector<TMenuItem*> titles;
+    for (TMenuItem* t = menu->items; t; t = t->next) titles.push_back(t);
+    int n = int(titles.size()), k = 0;
+    for (int j = 0; j < n; ++j)
+        if (titles[size_t(j)] == active) k = j;
+    return titles[size_t(((k + dir) % n + n) % n)];
+}
+
+void TMenuBar::leave(ushort command) {
+    chosen = command;
+    leaving = true;
+}
+
+void TMenuBar::choose(TMenuItem* item) {
+    if (item && !item->disabled && item->command) leave(item->command);
+}
+
+bool TMenuBar::itemKey(ushort keyCode) {
+    TMenuItem* item = itemByKey(menu, keyCode);
+    if (item) leave(item->command);
+    return item != nullptr;
+}
+
+void TMenuBar::trackMouse(const TEvent& e) {
+    TPoint p = e.mouse.where;
+    if (mouseInView(p)) {
+        TMenuItem* t = titleAt(makeLocal(p).x);
+        if (t && (t != active || !box)) openBox(t);
+        else if (!t && e.what == evMouseDown) leave();
+    } else if (box && box->mouseInView(p)) {
+        if (TMenuItem* it = box->itemAt(box->makeLocal(p))) box->current = it;
+    } else if (e.what == evMouseDown) {
+        leave();
+    }
+}
+
+void TMenuBar::releaseMouse(const TEvent& e) {
+    TPoint p = e.mouse.where;
+    if (box && box->mouseInView(p)) choose(box->itemAt(box->makeLocal(p)));
+}
+
+void TMenuBar::boxKey(const KeyDownEvent& k) {
+    switch (k.keyCode) {
+    case kbUp: box->move(-1); return;
+    case kbDown: box->move(1); return;
+    case kbHome: box->moveToEnd(false); return;
+    case kbEnd: box->moveToEnd(true); return;
+    case kbLeft: openBox(neighbour(-1)); return;
+    case kbRight: openBox(neighbour(1)); return;
+    case kbEnter: choose(box->current); return;
+    case kbEsc: leave(); return;
+    }
+    for (TMenuItem* i = box->menu->items; i; i = i->next) {
+        char32_t hot = hotKey(i->name);
+        if (hot && k.charCode && upperCase(k.charCode) == hot) {
+            box->current = i;
+            choose(i);
+            return;
+        }
+    }
+    itemKey(k.keyCode);
+}
+
+void TMenuBar::barKey(const KeyDownEvent& k) {
+    switch (k.keyCode) {
+    case kbLeft: active = remembered = neighbour(-1); return;
+    case kbRight: active = remembered = neighbour(1); return;
+    case kbEnter:
+    case kbDown: openBox(active); return;
+    case kbEsc: leave(); return;
+    }
+    if (TMenuItem* t = titleByHotKey(k.keyCode, k.charCode, false)) openBox(t);
+    else itemKey(k.keyCode);
+}
+
 ushort TMenuBar::execute() {
-    ushort result = 0;
-    bool done = false;
+    chosen = 0;
+    leaving = false;
     if (!active) active = remembered ? remembered : menu->items;
     if (openOnStart) openBox(active);
-    auto neighbour = [&](int dir) {
-        std::vector<TMenuItem*> titles;
-        for (TMenuItem* t = menu->items; t; t = t->next) titles.push_back(t);
-        int n = int(titles.size()), k = 0;
-        for (int j = 0; j < n; ++j)
-            if (titles[size_t(j)] == active) k = j;
-        return titles[size_t(((k + dir) % n + n) % n)];
-    };
-    auto choose = [&](TMenuItem* item) {
-        if (item && !item->disabled && item->command) {
-            result = item->command;
-            done = true;
-        }
-    };
-    while (!done) {
+    while (!leaving) {
         TEvent e;
         getEvent(e);
-        TPoint p = e.mouse.where;
         switch (e.what) {
         case evMouseDown:
-        case evMouseMove:
-            if (mouseInView(p)) {
-                TMenuItem* t = titleAt(makeLocal(p).x);
-                if (t && (t != active || !box)) openBox(t);
-                else if (!t && e.what == evMouseDown) done = true;
-            } else if (box && box->mouseInView(p)) {
-                if (TMenuItem* it = box->itemAt(box->makeLocal(p))) box->current = it;
-            } else if (e.what == evMouseDown) {
-                done = true;
-            }
+        case evMouseMove: trackMouse(e); break;
+        case evMouseUp: releaseMouse(e); break;
+        case evKeyDown:
+            if (TMenuItem* t = titleByHotKey(e.keyDown.keyCode, 0, true)) openBox(t);
+            else if (box) boxKey(e.keyDown);
+            else barKey(e.keyDown);
             break;
-        case evMouseUp:
-            if (box && box->mouseInView(p)) choose(box->itemAt(box->makeLocal(p)));
+        // A status-line key or click: the whole menu closes and the command runs after it. The help
+        // command has already been acted on by the application's own filter, which gives it here only
+        // when it could not show the help.
+        case evCommand:
+            if (e.message.command != cmHelp) leave(e.message.command);
             break;
-        case evKeyDown: {
-            ushort k = e.keyDown.keyCode;
-            if (TMenuItem* t = titleByHotKey(k, 0, true)) {
-                openBox(t);
-                break;
-            }
-            if (box) {
-                switch (k) {
-                case kbUp: box->move(-1); break;
-                case kbDown: box->move(1); break;
-                case kbHome: box->moveToEnd(false); break;
-                case kbEnd: box->moveToEnd(true); break;
-                case kbLeft: openBox(neighbour(-1)); break;
-                case kbRight: openBox(neighbour(1)); break;
-                case kbEnter: choose(box->current); break;
-                case kbEsc: done = true; break;
-                default:
-                    for (TMenuItem* i = box->menu->items; i; i = i->next) {
-                        char32_t hot = hotKey(i->name);
-                        if (hot && e.keyDown.charCode && upperCase(e.keyDown.charCode) == hot) {
-                            box->current = i;
-                            choose(i);
-                            break;
-                        }
-                    }
-                }
-            } else {
-                switch (k) {
-                case kbLeft: active = remembered = neighbour(-1); break;
-                case kbRight: active = remembered = neighbour(1); break;
-                case kbEnter:
-                case kbDown: openBox(active); break;
-                case kbEsc: done = true; break;
-                default:
-                    if (TMenuItem* t = titleByHotKey(k, e.keyDown.charCode, false)) openBox(t);
-                }
-            }
-            break;
-        }
         default: break;
         }
     }
     closeBox();
     active = nullptr;
     openOnStart = false;
-    return result;
+    return chosen;
 }
 
 void TMenuBar::handleEvent(TEvent& event) {

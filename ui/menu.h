@@ -59,12 +59,25 @@ private:
     TMenuItem* remembered = nullptr;  // the title cmMenu highlights
     class TMenuBox* box = nullptr;
     bool openOnStart = false;
+    // While the menu runs: whether it ends, and with which command (0 for none).
+    bool leaving = false;
+    ushort chosen = 0;
 
     void openBox(TMenuItem* title);
     void closeBox();
     TMenuItem* titleAt(int x) const;
     TMenuItem* titleByHotKey(ushort keyCode, char32_t ch, bool alt) const;
     TMenuItem* itemByKey(TMenu* m, ushort keyCode) const;
+    TMenuItem* neighbour(int dir) const;
+
+    void leave(ushort command = 0);
+    void choose(TMenuItem* item);
+    // The key of an item anywhere in the menu leaves the menu with its command.
+    bool itemKey(ushort keyCode);
+    void trackMouse(const TEvent& e);
+    void releaseMouse(const TEvent& e);
+    void boxKey(const KeyDownEvent& k);
+    void barKey(const KeyDownEvent& k);
 };
 
 class TMenuBox : public TView {

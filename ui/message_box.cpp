@@ -5,24 +5,39 @@
 #include "ui/static_text.h"
 #include "ui/window.h"
 
+namespace {
+constexpr TPoint boxSize{40, 9};
+constexpr TRect textRect{3, 2, 38, 6};
+// Buttons stand in one row, centred, with a gap between them.
+constexpr TPoint buttonSize{10, 2};
+constexpr int buttonRow = 6, buttonGap = 2;
+// The desktop at 80 x 25, for a box made before there is one.
+constexpr TPoint standardDesktop{80, 23};
+
+// The kind is the low two bits of the options; each button has its own bit from mfYesButton on.
+constexpr ushort kindMask = 0x0003;
+constexpr const char* titles[] = {"Warning", "Error", "Information", "Confirm"};
+constexpr ushort buttonBits[] = {mfYesButton, mfNoButton, mfOKButton, mfCancelButton};
+constexpr const char* buttonTitles[] = {"~Y~es", "~N~o", "O~K~", "Cancel"};
+constexpr ushort commands[] = {cmYes, cmNo, cmOK, cmCancel};
+}  // namespace
+
 TDialog* messageBoxDialog(std::string_view text, ushort options) {
-    static const char* const titles[] = {"Warning", "Error", "Information", "Confirm"};
-    static const char* const buttonTitles[] = {"~Y~es", "~N~o", "O~K~", "Cancel"};
-    static const ushort commands[] = {cmYes, cmNo, cmOK, cmCancel};
-    auto* d = new TDialog(TRect(0, 0, 40, 9), titles[options & 3]);
-    d->insert(new TStaticText(TRect(3, 2, 38, 6), text));
+    auto* d = new TDialog(TRect({0, 0}, boxSize), titles[options & kindMask]);
+    d->insert(new TStaticText(textRect, text));
     std::vector<int> chosen;
     for (int i = 0; i < 4; ++i)
-        if (options & (0x0100 << i)) chosen.push_back(i);
+        if (options & buttonBits[i]) chosen.push_back(i);
     int n = int(chosen.size());
-    int x = (40 - (n * 10 + (n - 1) * 2)) / 2;
+    int x = (boxSize.x - (n * buttonSize.x + (n - 1) * buttonGap)) / 2;
     for (int i : chosen) {
-        d->insert(new TButton(TRect(x, 6, x + 10, 8), buttonTitles[i], commands[i], bfNormal));
-        x += 12;
+        d->insert(new TButton(TRect(x, buttonRow, x + buttonSize.x, buttonRow + buttonSize.y), buttonTitles[i],
+                              commands[i], bfNormal));
+        x += buttonSize.x + buttonGap;
     }
     d->selectNext(false);
-    TPoint desk = TProgram::deskTop ? TProgram::deskTop->size : TPoint{80, 23};
-    d->origin = {(desk.x - 40) / 2, (desk.y - 9) / 2};
+    TPoint desk = TProgram::deskTop ? TProgram::deskTop->size : standardDesktop;
+    d->origin = {(desk.x - boxSize.x) / 2, (desk.y - boxSize.y) / 2};
     return d;
 }
 

@@ -1,14 +1,24 @@
 #pragma once
-// The cells of the screen as views draw them: one character and one attribute each.
+// The cells of the screen as views draw them: one character and one attribute each. A double-width
+// character takes two cells: the first holds it, the second is its tail. Combining marks go into the
+// cell of the character they are drawn over.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "ui/geometry.h"
 #include "ui/keys.h"
 
+// The character of the cell that holds the right half of a double-width character.
+inline constexpr char32_t wideTail = 0;
+
 struct TCell {
     char32_t ch = U' ';
     uchar attr = 0x07;
+    std::array<char32_t, 2> marks{};  // combining marks over ch, in order; 0 after the last
+    bool isTail() const { return ch == wideTail; }
+    // What the cell shows: its character and marks; nothing for a tail.
+    std::u32string glyph() const;
     friend bool operator==(const TCell&, const TCell&) = default;
 };
 
@@ -39,10 +49,14 @@ class TDrawSurface {
 public:
     TDrawSurface(TScreenBuffer& buffer, TPoint origin, TRect clip) : buf(buffer), org(origin), clp(clip) {}
 
+    // Puts one character. A double-width one that does not fit whole is a blank; a combining mark
+    // put on its own stands over a blank. Whatever half of a double-width character is left over
+    // by the write becomes a blank.
     void put(int x, int y, char32_t ch, uchar attr);
     void setAttr(int x, int y, uchar attr);
     void fill(int x, int y, int w, int h, char32_t ch, uchar attr);
-    // Writes text; returns the column after it.
+    // Writes text cell by cell, combining marks over the character before them; returns the column
+    // after it.
     int text(int x, int y, std::u32string_view s, uchar attr);
     // Writes a text whose parts between tildes take the second attribute.
     int hotText(int x, int y, std::u32string_view s, uchar normal, uchar hot);
@@ -56,4 +70,8 @@ private:
     TScreenBuffer& buf;
     TPoint org;  // screen position of the view's (0, 0)
     TRect clp;   // screen cells that may be written
+
+    void putCell(TPoint p, const TCell& cell);
+    void addMark(int x, int y, char32_t mark);
+    void blank(TPoint p);
 };

@@ -18,10 +18,14 @@ std::vector<TStaticText::Row> TStaticText::layout(std::u32string_view text, int 
             center = true;
             ++i;
         }
-        // One row: as many characters as fit, broken at the last blank when the line goes on.
+        // One row: as many cells as fit (at least one character), broken at the last blank when the
+        // line goes on.
         size_t start = i;
         size_t end = i;
-        while (end < n && text[end] != U'\n' && end - start < size_t(width)) ++end;
+        for (int cells = 0; end < n && text[end] != U'\n'; ++end) {
+            cells += charWidth(text[end]);
+            if (cells > width && end > start) break;
+        }
         size_t next = end;
         if (end < n && text[end] != U'\n') {
             size_t blank = end;
@@ -34,7 +38,7 @@ std::vector<TStaticText::Row> TStaticText::layout(std::u32string_view text, int 
         }
         std::u32string row(text.substr(start, end - start));
         while (!row.empty() && row.back() == U' ' && next < n && text[next] != U'\n') row.pop_back();
-        int col = center ? (width - int(row.size())) / 2 : 0;
+        int col = center ? (width - textWidth(row)) / 2 : 0;
         rows.push_back({row, col < 0 ? 0 : col});
         i = next;
         // Blanks at a break are dropped; a line break ends the centring.

@@ -1,8 +1,9 @@
 #include "ui/text.h"
 
-#include "ui/keys.h"
+#include <locale.h>
+#include <wchar.h>
 
-#include <array>
+#include "ui/keys.h"
 
 namespace {
 constexpr char32_t cp437[256] = {
@@ -44,41 +45,70 @@ std::u32string fromCp437(std::string_view bytes) {
     return out;
 }
 
+namespace {
+// A byte that starts no well-formed sequence is kept as U+DC00 + byte, a code point that UTF-8 text
+// never holds, so that toUtf8 gives the byte back.
+constexpr char32_t escapedByteBase = 0xDC00;
+
+// A C.UTF-8 character classification, so that widths are those the terminal library takes in any
+// UTF-8 locale, whatever the locale of the process is.
+locale_t utf8Classification() {
+    static locale_t ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return ctype;
+}
+}  // namespace
+
+Utf8Char decodeUtf8(std::string_view bytes) {
+    if (bytes.empty()) return {0, 0};
+    const auto at = [&](size_t k) { return (unsigned char)bytes[k]; };
+    unsigned char lead = at(0);
+    if (lead < 0x80) return {lead, 1};
+    int length;
+    char32_t code, least;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07, least = 0x10000;
+    else return {0, 0};
+    if (bytes.size() < size_t(length)) return {0, 0};
+    for (int k = 1; k < length; ++k) {
+        if ((at(k) & 0xC0) != 0x80) return {0, 0};
+        code = (code << 6) | (at(k) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
+    return {code, length};
+}
+
+bool isUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        int length = decodeUtf8(bytes.substr(i)).length;
+        if (length == 0) return false;
+        i += size_t(length);
+    }
+    return true;
+}
+
 std::u32string fromUtf8(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || (extra > 0 && i + extra >= s.size())) {
-            out += U'\uFFFD';
+        Utf8Char c = decodeUtf8(s.substr(i));
+        if (c.length == 0) {
+            out += escapedByteBase + (unsigned char)s[i];
             ++i;
-            continue;
+        } else {
+            out += c.code;
+            i += size_t(c.length);
         }
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = s[i + k];
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        out += cp;
-        i += extra + 1;
     }
     return out;
 }
 
+bool isEscapedByte(char32_t c) { return c >= escapedByteBase + 0x80 && c <= escapedByteBase + 0xFF; }
+
 std::string toUtf8(char32_t c) {
     std::string out;
-    if (c < 0x80) out += char(c);
+    if (isEscapedByte(c)) out += char(c - escapedByteBase);
+    else if (c < 0x80) out += char(c);
     else if (c < 0x800) {
         out += char(0xC0 | (c >> 6));
         out += char(0x80 | (c & 0x3F));
@@ -100,6 +130,36 @@ std::string toUtf8(std::u32string_view s) {
     out.reserve(s.size());
     for (char32_t c : s) out += toUtf8(c);
     return out;
+}
+
+int charWidth(char32_t c) {
+    // Below the combining marks every character takes one cell; so does whatever the classification
+    // has no width for (control characters, unassigned ones): each is shown as one character.
+    if (c < 0x300 || isEscapedByte(c)) return 1;
+    locale_t ctype = utf8Classification();
+    if (ctype == locale_t(0)) return 1;
+    locale_t previous = uselocale(ctype);
+    int width = wcwidth(wchar_t(c));
+    uselocale(previous);
+    return width < 0 ? 1 : width;
+}
+
+int textWidth(std::u32string_view s) {
+    int cells = 0;
+    for (char32_t c : s) cells += charWidth(c);
+    return cells;
+}
+
+size_t fittingLength(std::u32string_view s, int cells) {
+    size_t n = 0;
+    int used = 0;
+    while (n < s.size()) {
+        int w = charWidth(s[n]);
+        if (used + w > cells) break;
+        used += w;
+        ++n;
+    }
+    return n;
 }
 
 int cstrlen(std::u32string_view s) {

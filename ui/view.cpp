@@ -53,7 +53,7 @@ uchar TView::getColor(uchar index) const {
 bool TView::isFocused() const {
     if (!getState(sfVisible)) return false;
     if (!owner) return true;
-    return owner->current == this && owner->isFocused();
+    return (owner->current == this || owner->behindOverlay == this) && owner->isFocused();
 }
 
 void TView::select() {

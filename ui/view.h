@@ -10,6 +10,9 @@
 inline constexpr ushort ofSelectable = 0x0001, ofTopSelect = 0x0002, ofFirstClick = 0x0004, ofFramed = 0x0008,
                         ofPreProcess = 0x0010, ofPostProcess = 0x0020, ofBuffered = 0x0040, ofTileable = 0x0080,
                         ofCenterX = 0x0100, ofCenterY = 0x0200, ofCentered = 0x0300, ofValidate = 0x0400;
+// A modal view run in front of the others that leaves them exactly as they look: the view that had
+// the focus is still drawn as focused while it runs.
+inline constexpr ushort ofOverlay = 0x0800;
 // State.
 inline constexpr ushort sfVisible = 0x0001, sfCursorVis = 0x0002, sfCursorIns = 0x0004, sfShadow = 0x0008,
                         sfActive = 0x0010, sfSelected = 0x0020, sfFocused = 0x0040, sfDragging = 0x0080,
@@ -67,7 +70,8 @@ public:
     // The attribute of palette entry `index`, mapped through every owner's palette.
     uchar getColor(uchar index) const;
     bool getState(ushort aState) const { return (state & aState) == aState; }
-    // True when the view is on the path of the focus from the application down.
+    // True when the view is on the path of the focus from the application down (or on the one that
+    // an overlay left behind it).
     bool isFocused() const;
     void select();
     void clearEvent(TEvent& event);

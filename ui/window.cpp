@@ -41,7 +41,7 @@ void TFrame::draw(TDrawSurface& s) {
     }
     if (active && (w->flags & wfZoom)) {
         s.put(wdt - 5, 0, U'[', frameAttr);
-        s.put(wdt - 4, 0, U'↑', iconAttr);
+        s.put(wdt - 4, 0, w->isZoomed() ? U'↕' : U'↑', iconAttr);
         s.put(wdt - 3, 0, U']', frameAttr);
     }
     if (active && (w->flags & wfGrow)) {

@@ -25,6 +25,8 @@ public:
     void handleEvent(TEvent& event) override;
     const TPalette& getPalette() const override;
     void close();
+    // Zoomed: as large as its owner.
+    bool isZoomed() const { return owner && size == owner->size; }
 };
 
 class TDialog : public TWindow {

@@ -6,6 +6,7 @@
 
 #include "tests/support/test_files.h"
 #include "tests/support/tmux_screen.h"
+#include "ui/text.h"
 
 inline bool hasRow(const std::vector<std::string>& rows, int y, const std::string& text) {
     return rows[size_t(y)].find(text) != std::string::npos;
@@ -15,6 +16,23 @@ inline bool onScreen(const std::vector<std::string>& rows, const std::string& te
     for (auto& r : rows)
         if (r.find(text) != std::string::npos) return true;
     return false;
+}
+
+// The cells of a row as the terminal shows it: each character with the marks over it; a double-width
+// character takes its cell and leaves the next one empty.
+inline std::vector<std::u32string> cellsOf(const std::string& row) {
+    std::vector<std::u32string> cells;
+    for (char32_t c : fromUtf8(row)) {
+        int width = charWidth(c);
+        if (width == 0 && !cells.empty()) {
+            cells.back() += c;
+            continue;
+        }
+        cells.emplace_back(1, c);
+        if (width == 2) cells.emplace_back();
+    }
+    while (cells.size() < 80) cells.emplace_back(U" ");
+    return cells;
 }
 
 // A working directory that remembers COM1 unless told otherwise; its one port is by default a path

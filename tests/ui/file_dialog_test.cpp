@@ -210,6 +210,41 @@ TEST_F(FileDialogTest, LayoutAt80x25) {
     TObject::destroy(d);
 }
 
+TEST_F(FileDialogTest, WideAndCombiningNamesKeepTheColumnsTheFrameAndTheShadow) {
+    file("日本.dat", 1);
+    file("ae\u0301.dat", 1);                    // é as e and a combining accent, as some systems store it
+    file("一二三四五六七八九十一二三.dat", 1);  // 30 cells: cut after 22
+    TFileDialog* d = open();
+    feed(d, ScriptedTerminal::key(kbTab));
+    for (int i = 0; i < 5; ++i) feed(d, ScriptedTerminal::key(kbDown));
+    std::vector<std::string> rows = screen();
+    auto column = [&](int y) { return rows[size_t(y)].substr(0, rows[size_t(y)].find("│")); };
+    EXPECT_EQ(column(11), "░░░░░░░║   ae\u0301.dat                 ");
+    EXPECT_EQ(column(13), "░░░░░░░║   一二三四五六七八九十一 ");
+    EXPECT_EQ(column(14), "░░░░░░░║   日本.dat               ");
+    const TScreenBuffer& b = app->screen();
+    for (int y = 4; y < 21; ++y) EXPECT_EQ(b.at(72, y).ch, U'║') << "row " << y;
+    for (int y = 4; y < 23; ++y) {
+        EXPECT_EQ(b.at(73, y).attr, 0x08) << "row " << y;
+        EXPECT_EQ(b.at(74, y).attr, 0x08) << "row " << y;
+    }
+    for (int y = 9; y < 17; ++y) EXPECT_EQ(b.at(34, y).ch, U'│') << "row " << y;
+    // The pane shows the focused name with its size where it always stands; the field holds the name.
+    EXPECT_EQ(b.row(20, 8, 35), " 日本.dat                 1");
+    EXPECT_EQ(field(d), "日本.dat");
+    feed(d, ScriptedTerminal::key(kbShiftTab, 0, kbShift));
+    screen();
+    EXPECT_EQ(app->screen().cursor, (TPoint{19, 6}));  // after the eight cells of the name
+    TObject::destroy(d);
+}
+
+TEST_F(FileDialogTest, TheNameFieldTakesLettersTheCodePageLacks) {
+    TFileDialog* d = open();
+    for (char32_t c : std::u32string(U"időzítő")) feed(d, ScriptedTerminal::character(c));
+    EXPECT_EQ(d->getFileName(), dir + "időzítő.dat");
+    TObject::destroy(d);
+}
+
 TEST_F(FileDialogTest, TabOrderIsNameListOkCancel) {
     TFileDialog* d = open();
     std::vector<std::string> order;

@@ -82,6 +82,9 @@ TEST(HelpTopic, WrapsAtBlanksCutsLongWordsAndKeepsVerbatimLines) {
          {"\xA0\xA1\xA2 \xA3\xFF\x81 ", true},
          5,
          {"\xC3\xA1\xC3\xAD\xC3\xB3", "\xC3\xBA \xC3\xBC"}},
+        {"double-width characters take two cells", {"日本 ab ", true}, 5, {"日本", "ab"}},
+        {"a wide word is cut at a cell boundary", {"日本語 ", true}, 5, {"日本", "語"}},
+        {"combining marks take no cell", {"e\u0301e\u0301e\u0301 ab ", true}, 3, {"e\u0301e\u0301e\u0301", "ab"}},
     };
     for (const Case& c : cases) {
         THelpTopic topic = topicOf({c.paragraph});
@@ -128,6 +131,16 @@ TEST(HelpTopic, CrossReferencesLandOnTheirLinesInCharacters) {
     EXPECT_EQ(spot->length, 20);
     const std::string line = about->getLine(spot->line);
     EXPECT_NE(line.find("Vissza a tartalomhoz"), std::string::npos);
+}
+
+TEST(HelpTopic, CrossReferencesAndTheWidestLineAreMeasuredInCells) {
+    // "日本 " is seven bytes and five cells; the reference is "link".
+    THelpTopic topic = topicOf({{"日本 link ", true}}, {{1, 8, 4}});
+    topic.setWidth(46);
+    ASSERT_TRUE(topic.refSpot(0));
+    EXPECT_EQ(topic.refSpot(0)->column, 5);
+    EXPECT_EQ(topic.refSpot(0)->length, 4);
+    EXPECT_EQ(topic.maxLineLength(), 9);
 }
 
 TEST(HelpTopic, ReferencesOutsideTheTextHaveNoSpot) {

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "tests/support/shared_files.h"
+#include "tests/support/scripted_terminal.h"
+#include "ui/button.h"
 #include "ui/help_window.h"
+#include "ui/input_line.h"
 #include "ui/program.h"
 #include "ui/render.h"
 #include "ui/text.h"
@@ -245,9 +248,73 @@ TEST(HelpWindow, ResizingAndZoomingRewrapTheText) {
     f.window->zoom();
     EXPECT_EQ(f.window->getBounds(), TRect(0, 0, 80, 25));
     EXPECT_EQ(viewer.topic().width(), 76);
+    EXPECT_EQ(f.draw().row(0, 75, 78), "[↕]");  // the zoomed window's icon
     f.window->zoom();
     EXPECT_EQ(f.window->getBounds(), TRect(15, 3, 65, 21));
     EXPECT_EQ(viewer.topic().width(), 46);
+    EXPECT_EQ(windowRow(f.draw(), 0).substr(windowRow(f.draw(), 0).find("[")),
+              "[■]═════════════════ Help ═════════════════[↑]═╗");
+}
+
+TEST(HelpWindow, WideCharactersTakeTwoCellsAndAreNeverCutInHalf) {
+    // 日本語 is six cells; scrolled by one, the half of 日 left is a blank.
+    Fixture f(singleTopic("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E abc ", {{0, 11, 3}}));
+    auto starts = [&](const std::string& prefix) { return windowRow(f.draw(), 1).substr(0, prefix.size()) == prefix; };
+    EXPECT_TRUE(starts("║ 日本語 abc ")) << windowRow(f.draw(), 1);
+    EXPECT_EQ(f.attrAtText(7, 0), 0x1E);  // the reference "abc" from cell 7 on
+    EXPECT_EQ(f.attrAtText(9, 0), 0x1E);
+    EXPECT_EQ(f.attrAtText(10, 0), 0x30);
+    f.window->viewer->delta.x = 1;
+    EXPECT_TRUE(starts("║  本語 abc ")) << windowRow(f.draw(), 1);
+    EXPECT_EQ(f.attrAtText(6, 0), 0x1E);
+}
+
+TEST(HelpWindow, TheDialogBehindKeepsItsLookWhileItIsOpenAndAfter) {
+    SKIP_WITHOUT_SHARED_FILES();
+    struct HelpApp : TApplication {
+        using TApplication::TApplication;
+        const TPalette& getPalette() const override {
+            static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
+            static const TPalette palette = TProgram::standardPalette(apColor) + TPalette(help, 8);
+            return palette;
+        }
+    };
+    ScriptedTerminal t;
+    HelpApp app(t, TProgInit{nullptr, nullptr, &TProgram::initDeskTop});
+    // A dialog over the whole desktop, so that the help window lies over it everywhere it is.
+    auto* d = new TDialog(TRect(0, 0, 80, 23), "Dialog");
+    d->flags |= wfGrow | wfZoom;
+    auto* line = new TInputLine(TRect(2, 2, 30, 3), 20);
+    d->insert(line);
+    d->insert(new TButton(TRect(2, 20, 12, 22), "O~K~", cmOK, bfDefault));
+    d->insert(new TButton(TRect(66, 20, 76, 22), "~N~o", cmNo, bfNormal));
+    TProgram::deskTop->insert(d);
+    d->select();
+    line->setText(U"kijelölt");
+    app.redraw();
+    const TScreenBuffer before = app.screen();
+    auto* help = new THelpWindow(fixture("rich.utf8.hlp"), 0);
+    t.press(kbEsc);
+    app.execView(help);
+    TObject::destroy(help);
+    ASSERT_EQ(t.screens.size(), 1u);
+    const TScreenBuffer& open = t.screens[0];
+    TRect covered(15, 3, 67, 22);  // the window and its shadow
+    for (int y = 0; y < 25; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            if (covered.contains({x, y})) continue;
+            EXPECT_EQ(open.at(x, y), before.at(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(open.at(15, 3).ch, U'╔');
+    EXPECT_EQ(open.at(15, 3).attr, 0x3F);
+    EXPECT_FALSE(open.cursorVisible);
+    app.redraw();
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 80; ++x) EXPECT_EQ(app.screen().at(x, y), before.at(x, y)) << x << "," << y;
+    EXPECT_EQ(app.screen().cursorVisible, before.cursorVisible);
+    EXPECT_EQ(app.screen().cursor, before.cursor);
+    TObject::destroy(d);
 }
 
 TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
