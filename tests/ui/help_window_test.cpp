@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/shared_files.h"
 #include "tests/support/scripted_terminal.h"
+#include "tests/support/shared_files.h"
 #include "ui/button.h"
 #include "ui/help_window.h"
 #include "ui/input_line.h"
