@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/program_row_text.h"
+#include "programs/program_row.h"
 
 namespace {
 
@@ -17,15 +17,6 @@ constexpr std::array<int, 8> columnStarts = {12, 23, 30, 41, 48, 55, 65, 71};
 constexpr const char* csvHeader =
     "Program,Bekapcsolás napja,Bekapcsolás ideje,Kikapcsolás napja,Kikapcsolás ideje,Idözítés,Relé,Ismétlés,"
     "Ismétlés száma\n";
-
-// A byte of a time text that is not printable ASCII would be a control code or half a character
-// on a terminal and in a spreadsheet.
-std::string shownAsText(std::string_view bytes) {
-    std::string out(bytes);
-    for (char& c : out)
-        if (c < 0x20 || c > 0x7E) c = '?';
-    return out;
-}
 
 std::string_view trimmed(std::string_view s) {
     size_t first = s.find_first_not_of(' ');
@@ -55,7 +46,7 @@ bool hidden(const std::vector<RowPiece>& pieces, size_t i) {
 std::string listingRows(const ProgramTable& table) {
     std::string out;
     for (int i = 0; i < programCount; ++i) {
-        std::string row = paintRow(programRowPieces(table[size_t(i)], i, shownAsText));
+        std::string row = paintRow(programRowPieces(table[size_t(i)], i));
         row.erase(0, rowStart);  // blank cells, one byte each
         row.erase(row.find_last_not_of(' ') + 1);
         out += row + '\n';
@@ -66,7 +57,7 @@ std::string listingRows(const ProgramTable& table) {
 std::string listingCsv(const ProgramTable& table) {
     std::string out = csvHeader;
     for (int i = 0; i < programCount; ++i) {
-        std::vector<RowPiece> pieces = programRowPieces(table[size_t(i)], i, shownAsText);
+        std::vector<RowPiece> pieces = programRowPieces(table[size_t(i)], i);
         std::array<std::string, columnStarts.size()> columns;
         for (size_t k = 0; k < pieces.size(); ++k) {
             if (pieces[k].left < columnStarts[0] || hidden(pieces, k)) continue;  // the number is written below
