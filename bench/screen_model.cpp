@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "text/utf8.h"
+
 namespace {
 // The DEC line-drawing letters ncurses may send while the second character set is shifted in.
 char32_t decGraphic(char32_t c) {
@@ -36,30 +38,13 @@ std::vector<int> numbers(const std::string& params) {
 
 int arg(const std::vector<int>& p, size_t i, int fallback) { return i < p.size() && p[i] > 0 ? p[i] : fallback; }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 }  // namespace
 
 ScreenModel::ScreenModel() : cells(size_t(width * height)) {}
 
 std::string ScreenModel::row(int ry) const {
     std::string out;
-    for (int cx = 0; cx < width; ++cx) appendUtf8(out, cells[size_t(ry * width + cx)].ch);
+    for (int cx = 0; cx < width; ++cx) out += toUtf8(cells[size_t(ry * width + cx)].ch);
     return out;
 }
 

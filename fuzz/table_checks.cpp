@@ -3,15 +3,12 @@
 #include "fuzz/fuzz_check.h"
 #include "programs/program_file.h"
 #include "programs/program_row.h"
+#include "text/utf8.h"
 
 namespace {
 
 // Characters of a UTF-8 text; each takes one column on the screen.
-int characterCount(const std::string& text) {
-    int n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
+int characterCount(const std::string& text) { return int(fromUtf8(text).size()); }
 
 }  // namespace
 
