@@ -1,19 +1,14 @@
 #include "ui/terminal.h"
 
 #include <curses.h>
-#include <poll.h>
 #include <signal.h>
 #include <term.h>
-#include <cerrno>
-#undef buttons  // a terminfo name that clashes with the mouse event's field
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
-
-#include "ui/keys.h"
-#include "ui/text.h"
+#include <cwchar>
 
 namespace {
 struct termios savedTermios;
@@ -33,21 +28,17 @@ void appendReset(const char* s) {
 constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 bool sixteenColors = false;
-constexpr int altKeyBase = KEY_MAX + 1;
-// A press and its release read together come as one click: the release waits here for the next read.
-TEvent pendingRelease;
-bool releasePending = false;
 
-long long nowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
+// A job stopped and continued finds its screen as others left it (a shell's lines, its own terminal
+// settings): the next read draws it again whole.
+volatile sig_atomic_t continued = 0;
+struct sigaction savedContinueAction;
+void onContinue(int) { continued = 1; }
 }  // namespace
 
-TCursesTerminal::TCursesTerminal() {
+TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO) {
     if (tcgetattr(STDIN_FILENO, &savedTermios) == 0) haveSavedTermios = true;
-    set_escdelay(25);
+    set_escdelay(TCursesInput::sequenceWaitMs);
     initscr();
     raw();
     noecho();
@@ -56,6 +47,9 @@ TCursesTerminal::TCursesTerminal() {
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
+    // The screen is always drawn whole, also when a key is already waiting.
+    typeahead(-1);
+    utf8 = localeIsUtf8();
     if (has_colors()) {
         start_color();
         colors = true;
@@ -71,13 +65,6 @@ TCursesTerminal::TCursesTerminal() {
                     if (bg * 8 + fg > 0) init_pair(short(bg * 8 + fg), pcToCurses[fg], pcToCurses[bg]);
         }
     }
-    // Alt with a letter arrives as Esc and the letter: let the key reader tell it from Esc alone.
-    for (int c = 'a'; c <= 'z'; ++c) {
-        char seq[3] = {'\033', char(c), 0};
-        define_key(seq, altKeyBase + c);
-        seq[1] = char(c - 'a' + 'A');
-        define_key(seq, altKeyBase + c);
-    }
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     mouseinterval(0);
     curs_set(0);
@@ -86,9 +73,14 @@ TCursesTerminal::TCursesTerminal() {
     appendReset(tigetstr("cnorm"));
     appendReset(tigetstr("rmkx"));
     appendReset(tigetstr("rmcup"));
+    struct sigaction sa {};
+    sa.sa_handler = onContinue;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGCONT, &sa, &savedContinueAction);
 }
 
 TCursesTerminal::~TCursesTerminal() {
+    sigaction(SIGCONT, &savedContinueAction, nullptr);
     mousemask(0, nullptr);
     curs_set(1);
     endwin();
@@ -109,26 +101,52 @@ int TCursesTerminal::pairFor(uchar attr) const {
     return sixteenColors ? 1 + bg * 16 + fg : bg * 8 + (fg & 7);
 }
 
+const TGlyph& TCursesTerminal::glyphFor(char32_t c) {
+    auto it = glyphs.find(c);
+    if (it == glyphs.end()) it = glyphs.emplace(c, fallbackGlyph(c, localeHas)).first;
+    return it->second;
+}
+
+void TCursesTerminal::putCell(int x, int y, char32_t ch, uchar attr, bool lineDrawing) {
+    attr_t a = A_NORMAL;
+    short pair = 0;
+    if (colors) {
+        pair = short(pairFor(attr));
+        if (!sixteenColors && (attr & 0x08)) a |= A_BOLD;
+    } else {
+        // Without colour: light backgrounds show reversed, bright foregrounds bold.
+        if ((attr & 0x70) == 0x70) a |= A_REVERSE;
+        if (attr & 0x08) a |= A_BOLD;
+    }
+    if (lineDrawing) {
+        mvaddch(y, x, NCURSES_ACS(char(ch)) | a | COLOR_PAIR(pair));
+        return;
+    }
+    wchar_t wc[2] = {wchar_t(ch), 0};
+    cchar_t cc;
+    setcchar(&cc, wc, a, pair, nullptr);
+    mvadd_wch(y, x, &cc);
+}
+
 void TCursesTerminal::flush(const TScreenBuffer& buffer) {
     int w = std::min(buffer.width(), COLS), h = std::min(buffer.height(), LINES);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const TCell& c = buffer.at(x, y);
-            wchar_t wc[2] = {wchar_t(c.ch == 0 ? U' ' : c.ch), 0};
-            if (c.ch == U'\u00A0') wc[0] = L' ';
-            attr_t a = A_NORMAL;
-            short pair = 0;
-            if (colors) {
-                pair = short(pairFor(c.attr));
-                if (!sixteenColors && (c.attr & 0x08)) a |= A_BOLD;
-            } else {
-                // Without colour: light backgrounds show reversed, bright foregrounds bold.
-                if ((c.attr & 0x70) == 0x70) a |= A_REVERSE;
-                if (c.attr & 0x08) a |= A_BOLD;
+            char32_t ch = c.ch == 0 || c.ch == U'\u00A0' ? U' ' : c.ch;
+            if (!utf8) {
+                const TGlyph& g = glyphFor(ch);
+                putCell(x, y, g.ch, c.attr, g.kind == TGlyph::lineDrawing);
+                continue;
             }
-            cchar_t cc;
-            setcchar(&cc, wc, a, pair, nullptr);
-            mvadd_wch(y, x, &cc);
+            // A double-width character covers its cell and the next; one that takes no cell of its own
+            // (a combining mark, a control) would leave its cell as it was, so a blank stands there.
+            int width = wcwidth(wchar_t(ch));
+            if (width == 2 && x + 1 < w) {
+                putCell(x++, y, ch, c.attr, false);
+                continue;
+            }
+            putCell(x, y, width == 1 ? ch : U' ', c.attr, false);
         }
     }
     if (buffer.cursorVisible && buffer.cursor.x < w && buffer.cursor.y < h) {
@@ -140,162 +158,31 @@ void TCursesTerminal::flush(const TScreenBuffer& buffer) {
     refresh();
 }
 
-bool TCursesTerminal::translateMouse(TEvent& event) {
-    MEVENT me;
-    if (getmouse(&me) != OK) return false;
-    static long long lastPress = 0;
-    static TPoint lastWhere;
-    event.mouse.where = {me.x, me.y};
-    struct Map {
-        mmask_t pressed, released, clicked;
-        uchar button;
-    };
-    const Map maps[] = {{BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, mbLeftButton},
-                        {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, mbRightButton},
-                        {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, mbMiddleButton}};
-    for (const Map& m : maps) {
-        if (me.bstate & (m.pressed | m.clicked)) {
-            heldButtons |= m.button;
-            event.what = evMouseDown;
-            event.mouse.buttons = heldButtons;
-            long long t = nowMs();
-            event.mouse.doubleClick = m.button == mbLeftButton && heldButtons == mbLeftButton && t - lastPress < 300 &&
-                                      lastWhere == event.mouse.where;
-            if (m.button == mbLeftButton) {
-                lastPress = event.mouse.doubleClick ? 0 : t;
-                lastWhere = event.mouse.where;
-            }
-            if (me.bstate & m.clicked) {
-                pendingRelease = event;
-                pendingRelease.what = evMouseUp;
-                pendingRelease.mouse.doubleClick = false;
-                heldButtons &= uchar(~m.button);
-                pendingRelease.mouse.buttons = heldButtons;
-                releasePending = true;
-            }
-            return true;
-        }
-    }
-    // A release may name several buttons at once (the old mouse reports do not say which one): all go up.
-    bool released = false;
-    for (const Map& m : maps) {
-        if (me.bstate & m.released) {
-            heldButtons &= uchar(~m.button);
-            released = true;
-        }
-    }
-    if (released) {
-        event.what = evMouseUp;
-        event.mouse.buttons = heldButtons;
-        return true;
-    }
-    if ((me.bstate & REPORT_MOUSE_POSITION) && heldButtons) {
-        event.what = evMouseMove;
-        event.mouse.buttons = heldButtons;
-        return true;
-    }
-    return false;
-}
-
-bool TCursesTerminal::translateKey(int status, wint_t ch, TEvent& event) {
-    event.what = evKeyDown;
-    KeyDownEvent& k = event.keyDown;
-    k = KeyDownEvent{};
-    if (status == KEY_CODE_YES) {
-        switch (ch) {
-        case KEY_MOUSE: return translateMouse(event);
-        case KEY_UP: k.keyCode = kbUp; return true;
-        case KEY_DOWN: k.keyCode = kbDown; return true;
-        case KEY_LEFT: k.keyCode = kbLeft; return true;
-        case KEY_RIGHT: k.keyCode = kbRight; return true;
-        case KEY_SLEFT:
-            k.keyCode = kbLeft;
-            k.controlKeyState = kbShift;
-            return true;
-        case KEY_SRIGHT:
-            k.keyCode = kbRight;
-            k.controlKeyState = kbShift;
-            return true;
-        case KEY_HOME: k.keyCode = kbHome; return true;
-        case KEY_END: k.keyCode = kbEnd; return true;
-        case KEY_SHOME:
-            k.keyCode = kbHome;
-            k.controlKeyState = kbShift;
-            return true;
-        case KEY_SEND:
-            k.keyCode = kbEnd;
-            k.controlKeyState = kbShift;
-            return true;
-        case KEY_PPAGE: k.keyCode = kbPgUp; return true;
-        case KEY_NPAGE: k.keyCode = kbPgDn; return true;
-        case KEY_IC: k.keyCode = kbIns; return true;
-        case KEY_DC: k.keyCode = kbDel; return true;
-        case KEY_BACKSPACE: k.keyCode = kbBack; return true;
-        case KEY_ENTER: k.keyCode = kbEnter; return true;
-        case KEY_BTAB:
-            k.keyCode = kbShiftTab;
-            k.controlKeyState = kbShift;
-            return true;
-        case KEY_RESIZE: return false;
-        default:
-            if (ch >= wint_t(altKeyBase + 'a') && ch <= wint_t(altKeyBase + 'z')) {
-                k.keyCode = getAltCode(char32_t(ch - altKeyBase));
-                k.controlKeyState = kbAltShift;
-                return true;
-            }
-            if (ch >= KEY_F(1) && ch <= KEY_F(10)) {
-                k.keyCode = ushort(kbF1 + ((ch - KEY_F(1)) << 8));
-                return true;
-            }
-            if (const char* name = keyname(int(ch))) {
-                if (!std::strcmp(name, "kLFT5")) {
-                    k.keyCode = kbCtrlLeft;
-                    return true;
-                }
-                if (!std::strcmp(name, "kRIT5")) {
-                    k.keyCode = kbCtrlRight;
-                    return true;
-                }
-            }
-            return false;
-        }
-    }
-    switch (ch) {
-    case 27: k.keyCode = kbEsc; return true;
-    case '\r':
-    case '\n': k.keyCode = kbEnter; return true;
-    case '\t': k.keyCode = kbTab; return true;
-    case 127:
-    case 8: k.keyCode = kbBack; return true;
-    case 25: k.keyCode = kbCtrlY; return true;
-    default:
-        if (ch < 32) return false;
-        int b = unicodeToCp437(char32_t(ch));
-        k.keyCode = ushort(b > 0 ? b : 0);
-        if (ch == ' ') k.keyCode = kbSpace;
-        k.charCode = char32_t(ch);
-        return true;
-    }
-}
-
 void TCursesTerminal::readEvent(TEvent& event) {
-    if (releasePending) {
-        releasePending = false;
-        event = pendingRelease;
-        return;
-    }
     for (;;) {
-        wint_t ch;
-        errno = 0;
-        int r = wget_wch(stdscr, &ch);
-        if (r == ERR) {
-            // A terminal that has gone away ends the program as a hang-up does; never spin on it.
-            if (errno == EINTR) continue;
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (poll(&p, 1, -1) < 0 && errno == EINTR) continue;
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) raise(SIGHUP);
-            continue;
+        if (continued) {
+            // Leaving the screen and coming back sets the terminal up again and draws everything.
+            continued = 0;
+            endwin();
+            refresh();
         }
-        if (translateKey(r, ch, event)) return;
+        switch (input.read(event)) {
+        case TCursesInput::Read::event: return;
+        case TCursesInput::Read::resized:
+            clearok(curscr, TRUE);
+            event = TEvent{};
+            return;
+        case TCursesInput::Read::interrupted: break;
+        case TCursesInput::Read::ended: endOfInput(); break;
+        }
     }
+}
+
+void TCursesTerminal::endOfInput() {
+    // An input that has ended can bring no key any more: the program ends as on a hang-up.
+    raise(SIGHUP);
+    // Hang-ups ignored (nohup) must not leave it waiting on an input that is gone.
+    restoreForSignal();
+    std::signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
 }
