@@ -7,13 +7,14 @@
 #include "ui/charset_fallback.h"
 #include "ui/text.h"
 
+// Found by the test framework beside TGlyph, in the global namespace.
+static void PrintTo(const TGlyph& g, std::ostream* os) {
+    *os << (g.kind == TGlyph::lineDrawing ? "line drawing '" : "character '") << toUtf8(g.ch) << "'";
+}
+
 namespace {
 TGlyph line(char c) { return {TGlyph::lineDrawing, char32_t(c)}; }
 TGlyph shown(char32_t c) { return {TGlyph::character, c}; }
-
-void PrintTo(const TGlyph& g, std::ostream* os) {
-    *os << (g.kind == TGlyph::lineDrawing ? "line drawing '" : "character '") << toUtf8(g.ch) << "'";
-}
 
 class Locale {
 public:
