@@ -31,7 +31,9 @@ inline constexpr ushort kbNoKey = 0x0000, kbEsc = 0x011B, kbBack = 0x0E08, kbTab
                         kbF9 = 0x4300, kbF10 = 0x4400, kbHome = 0x4700, kbUp = 0x4800, kbPgUp = 0x4900, kbLeft = 0x4B00,
                         kbRight = 0x4D00, kbEnd = 0x4F00, kbDown = 0x5000, kbPgDn = 0x5100, kbIns = 0x5200,
                         kbDel = 0x5300, kbCtrlLeft = 0x7300, kbCtrlRight = 0x7400, kbCtrlPgUp = 0x8400,
-                        kbCtrlPgDn = 0x7600, kbCtrlHome = 0x7700, kbCtrlEnd = 0x7500;
+                        kbCtrlPgDn = 0x7600, kbCtrlHome = 0x7700, kbCtrlEnd = 0x7500, kbF11 = 0x8500, kbF12 = 0x8600,
+                        kbCtrlUp = 0x8D00, kbCtrlDown = 0x9100, kbShiftIns = 0x0500, kbShiftDel = 0x0700,
+                        kbAltSpace = 0x0200;
 inline constexpr ushort kbAltQ = 0x1000, kbAltW = 0x1100, kbAltE = 0x1200, kbAltR = 0x1300, kbAltT = 0x1400,
                         kbAltY = 0x1500, kbAltU = 0x1600, kbAltI = 0x1700, kbAltO = 0x1800, kbAltP = 0x1900,
                         kbAltA = 0x1E00, kbAltS = 0x1F00, kbAltD = 0x2000, kbAltF = 0x2100, kbAltG = 0x2200,
@@ -39,8 +41,13 @@ inline constexpr ushort kbAltQ = 0x1000, kbAltW = 0x1100, kbAltE = 0x1200, kbAlt
                         kbAltX = 0x2D00, kbAltC = 0x2E00, kbAltV = 0x2F00, kbAltB = 0x3000, kbAltN = 0x3100,
                         kbAltM = 0x3200;
 
-// The Alt key code of a letter (0 when it has none), and the letter of an Alt key code.
+// The Alt key code of a printable ASCII character, as the PC keyboard gives it for the key that carries
+// the character (Alt+< is Alt+,); 0 for the others. And back: the unshifted character of an Alt key code.
 ushort getAltCode(char32_t c);
 char32_t getAltChar(ushort keyCode);
+// The code of a cursor, editing or function key (kbUp ... kbDel, kbF1 ... kbF12) pressed with the
+// shift keys in `shiftState` (kbShift, kbCtrlShift, kbAltShift): Alt before Ctrl before Shift, as the
+// PC keyboard gives them.
+ushort modifiedKey(ushort plainKey, ushort shiftState);
 // Upper case of the letters this program's texts use (ASCII and the Hungarian accented ones).
 char32_t upperCase(char32_t c);

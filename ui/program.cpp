@@ -1,5 +1,7 @@
 #include "ui/program.h"
 
+#include "ui/screen_size_notice.h"
+
 TProgram* TProgram::application = nullptr;
 TDeskTop* TProgram::deskTop = nullptr;
 TStatusLine* TProgram::statusLine = nullptr;
@@ -39,6 +41,13 @@ const TPalette& TProgram::standardPalette(int which) {
     return palettes[which >= 0 && which < 3 ? which : 0];
 }
 
+namespace {
+// The application covers the screen, and is never smaller than the smallest screen it is drawn on.
+TPoint laidOutSize(TPoint screen) {
+    return {std::max(screen.x, TProgram::minimumScreen.x), std::max(screen.y, TProgram::minimumScreen.y)};
+}
+}  // namespace
+
 TDeskTop* TProgram::initDeskTop(TRect r) {
     r.a.y++;
     r.b.y--;
@@ -46,8 +55,8 @@ TDeskTop* TProgram::initDeskTop(TRect r) {
 }
 
 TProgram::TProgram(TTerminal& terminal, const TProgInit& init)
-    : TGroup(TRect(TPoint{0, 0}, terminal.screenSize())), term(terminal),
-      buffer(terminal.screenSize().x, terminal.screenSize().y) {
+    : TGroup(TRect(TPoint{0, 0}, laidOutSize(terminal.screenSize()))), term(terminal), screenNow(terminal.screenSize()),
+      buffer(size.x, size.y) {
     application = this;
     appPalette = terminal.hasColors() ? apColor : apBlackWhite;
     state |= sfActive | sfSelected | sfFocused;
@@ -76,7 +85,46 @@ TView* TProgram::validView(TView* p) {
     return p;
 }
 
+void TProgram::followScreenSize() {
+    TPoint s = term.screenSize();
+    if (s == screenNow) return;
+    screenNow = s;
+    // While the screen is too small, every view keeps its place for when it is large enough again.
+    if (!tooSmall()) layOut(s);
+}
+
+void TProgram::layOut(TPoint newSize) {
+    TPoint d = newSize - size;
+    setBounds(TRect(TPoint{0, 0}, newSize));
+    // The menu bar keeps the top row, the status line the bottom row, the desktop what is between;
+    // the windows on the desktop and the views on the application stay where they are.
+    if (menuBar) {
+        TRect r = menuBar->getBounds();
+        r.b.x += d.x;
+        menuBar->setBounds(r);
+    }
+    if (statusLine) {
+        TRect r = statusLine->getBounds();
+        r.move(0, d.y);
+        r.b.x += d.x;
+        statusLine->setBounds(r);
+    }
+    if (deskTop) {
+        TRect r = deskTop->getBounds();
+        r.b = r.b + d;
+        deskTop->setBounds(r);
+        if (deskTop->background) deskTop->background->setBounds(deskTop->getExtent());
+    }
+}
+
 void TProgram::redraw() {
+    if (tooSmall()) {
+        if (buffer.width() != screenNow.x || buffer.height() != screenNow.y)
+            buffer = TScreenBuffer(screenNow.x, screenNow.y);
+        drawScreenSizeNotice(buffer, minimumScreen);
+        return;
+    }
+    if (buffer.width() != size.x || buffer.height() != size.y) buffer = TScreenBuffer(size.x, size.y);
     buffer.clear();
     TDrawSurface s(buffer, origin, getExtent());
     draw(s);
@@ -106,8 +154,13 @@ void TProgram::getEvent(TEvent& event) {
         event = pending;
         pending.what = evNothing;
     } else {
-        flushScreen();
-        term.readEvent(event);
+        // A change of the screen's size comes as no event. While the screen is too small for the
+        // application, nothing typed is acted on unseen.
+        do {
+            followScreenSize();
+            flushScreen();
+            term.readEvent(event);
+        } while (event.what == evNothing || tooSmall());
     }
     if (statusLine &&
         (event.what == evKeyDown || (event.what == evMouseDown && statusLine->getBounds().contains(event.mouse.where))))

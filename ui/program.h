@@ -45,10 +45,17 @@ public:
     // Cached standard palettes of 63 entries: colour, black-and-white, monochrome.
     static const TPalette& standardPalette(int which);
 
+    // The smallest screen the application is drawn on; a smaller one shows a notice in its place.
+    static constexpr TPoint minimumScreen{80, 25};
+
 private:
     TTerminal& term;
+    TPoint screenNow;  // the terminal's size when last looked at
     TScreenBuffer buffer;
     TEvent pending;
+    bool tooSmall() const { return screenNow.x < minimumScreen.x || screenNow.y < minimumScreen.y; }
+    void followScreenSize();
+    void layOut(TPoint newSize);
 };
 
 class TApplication : public TProgram {

@@ -1,14 +1,20 @@
 #pragma once
 // Where events come from and where the screen goes: the real terminal, or a script in tests.
+#include <string_view>
+#include <unordered_map>
+
+#include "ui/charset_fallback.h"
+#include "ui/curses_input.h"
 #include "ui/event.h"
 #include "ui/screen_buffer.h"
 
 class TTerminal {
 public:
     virtual ~TTerminal() = default;
+    // The size of the screen now; it may change between two reads.
     virtual TPoint screenSize() const = 0;
     virtual bool hasColors() const = 0;
-    // Blocks until the next event.
+    // Blocks until the next event; an event of evNothing when the screen's size may have changed.
     virtual void readEvent(TEvent& event) = 0;
     virtual void flush(const TScreenBuffer& buffer) = 0;
 };
@@ -29,8 +35,11 @@ public:
 
 private:
     bool colors = false;
-    uchar heldButtons = 0;  // mouse heldButtons held
+    bool utf8 = true;
+    TCursesInput input;
+    std::unordered_map<char32_t, TGlyph> glyphs;  // how the locale shows each character met so far
     int pairFor(uchar attr) const;
-    bool translateKey(int status, wint_t ch, TEvent& event);
-    bool translateMouse(TEvent& event);
+    const TGlyph& glyphFor(char32_t c);
+    void putCell(int x, int y, std::u32string_view glyph, uchar attr, bool lineDrawing);
+    void endOfInput();
 };

@@ -13,7 +13,7 @@
 
 class ScriptedTerminal : public TTerminal {
 public:
-    TPoint screenSize() const override { return {80, 25}; }
+    TPoint screenSize() const override { return size; }
     bool hasColors() const override { return true; }
     void flush(const TScreenBuffer& buffer) override {
         shownNow = buffer;
@@ -72,6 +72,7 @@ public:
     }
 
     std::deque<TEvent> events;
+    TPoint size{80, 25};  // the screen's size now: a test changes it as a user resizes the window
     // Running out of events fails the test unless the test lets the Esc end what it opened.
     bool failWhenOut = true;
     int overrun = 0;                                // events asked for after the queue ran out

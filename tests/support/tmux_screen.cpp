@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -44,7 +45,7 @@ std::string freshWorkDir(const std::string& name) {
 }
 
 TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
-                       const std::map<std::string, std::string>& env) {
+                       const std::map<std::string, std::string>& env, int width, int height) {
     static int counter = 0;
     socket = "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::string envArgs;
@@ -58,7 +59,8 @@ TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
     // tmux sets TERM in the pane itself, so the program's own is given on its command line.
     std::string wrapped =
         "env TERM=" + quote(all["TERM"]) + " " + command + "; echo $? > " + quote(statusFile) + "; exec sleep 3600";
-    tmux("new-session -d -x 80 -y 25 -c " + quote(workDir) + envArgs + " " + quote(wrapped));
+    tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " -c " + quote(workDir) +
+         envArgs + " " + quote(wrapped));
 }
 
 TmuxScreen::~TmuxScreen() {
@@ -120,8 +122,49 @@ std::string TmuxScreen::mouseReport(int button, int x, int y, bool release) cons
 
 void TmuxScreen::literal(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
 
+namespace {
+// The glyphs a terminal draws for the letters of the VT100 line-drawing set.
+std::string lineGlyph(char c) {
+    static const std::map<char, std::string> glyphs = {
+        {'+', "→"}, {',', "←"}, {'-', "↑"}, {'.', "↓"}, {'0', "█"}, {'`', "◆"}, {'a', "▒"}, {'f', "°"},
+        {'g', "±"}, {'j', "┘"}, {'k', "┐"}, {'l', "┌"}, {'m', "└"}, {'n', "┼"}, {'o', "⎺"}, {'p', "⎻"},
+        {'q', "─"}, {'r', "⎼"}, {'s', "⎽"}, {'t', "├"}, {'u', "┤"}, {'v', "┴"}, {'w', "┬"}, {'x', "│"},
+        {'y', "≤"}, {'z', "≥"}, {'{', "π"}, {'|', "≠"}, {'}', "£"}, {'~', "·"}};
+    auto g = glyphs.find(c);
+    return g == glyphs.end() ? std::string(1, c) : g->second;
+}
+
+// A screen captured with its attributes: tmux marks the line-drawing set with SO and SI, which hold
+// from one row to the next; colours and other attributes are escape sequences, dropped here.
+std::string withLineDrawing(const std::string& raw) {
+    std::string out;
+    bool lineSet = false;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\016') {
+            lineSet = true;
+        } else if (c == '\017') {
+            lineSet = false;
+        } else if (c == '\033' && i + 1 < raw.size() && raw[i + 1] == '[') {
+            i += 2;
+            while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7E)) ++i;
+        } else {
+            if (c == '\n' || !lineSet) {
+                // Rows end without their trailing blanks, as tmux gives them without attributes.
+                if (c == '\n')
+                    while (!out.empty() && out.back() == ' ') out.pop_back();
+                out += c;
+            } else {
+                out += lineGlyph(c);
+            }
+        }
+    }
+    return out;
+}
+}  // namespace
+
 std::vector<std::string> TmuxScreen::capture() const {
-    std::string s = tmux("capture-pane -p -t 0");
+    std::string s = readLineDrawing ? withLineDrawing(tmux("capture-pane -e -p -t 0")) : tmux("capture-pane -p -t 0");
     std::vector<std::string> rows;
     size_t start = 0;
     while (start < s.size()) {
@@ -132,6 +175,25 @@ std::vector<std::string> TmuxScreen::capture() const {
     }
     while (rows.size() < 25) rows.emplace_back();
     return rows;
+}
+
+void TmuxScreen::resize(int width, int height) {
+    tmux("resize-window -t 0 -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
+
+std::string TmuxScreen::paneTty() const {
+    std::string t = tmux("display-message -p -t 0 '#{pane_tty}'");
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    return t;
+}
+
+int TmuxScreen::commandPid() const {
+    std::string shell = tmux("display-message -p -t 0 '#{pane_pid}'");
+    int pid = std::atoi(shell.c_str());
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    int child = -1;
+    children >> child;
+    return child;
 }
 
 std::string TmuxScreen::row(int y) const { return capture()[size_t(y)]; }

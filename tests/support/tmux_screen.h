@@ -8,9 +8,10 @@
 
 class TmuxScreen {
 public:
-    // Starts `command` in `workDir` with `env` added to a fixed TERM and a UTF-8 locale.
+    // Starts `command` in `workDir` with `env` added to a fixed TERM and a UTF-8 locale, on a window
+    // of `width` x `height`.
     TmuxScreen(const std::string& command, const std::string& workDir,
-               const std::map<std::string, std::string>& env = {});
+               const std::map<std::string, std::string>& env = {}, int width = 80, int height = 25);
     ~TmuxScreen();
 
     // Key names separated by blanks, e.g. "F10 M-s Down"; each is sent as the terminal type's own bytes.
@@ -18,8 +19,16 @@ public:
     // A mouse report of the terminal type (empty when it has none): button 0 left, 1 middle, 2 right.
     std::string mouseReport(int button, int x, int y, bool release) const;
     void literal(const std::string& text);     // text typed as it is
-    std::vector<std::string> capture() const;  // the 25 rows
+    std::vector<std::string> capture() const;  // the rows, at least 25
     std::string row(int y) const;
+    // Characters of the terminal's line-drawing set are read as the glyphs the terminal draws for them.
+    bool readLineDrawing = false;
+
+    // The window takes a new size, as when the user resizes it.
+    void resize(int width, int height);
+    // The terminal device of the pane, and the process the pane's shell started (the command).
+    std::string paneTty() const;
+    int commandPid() const;
 
     // Waits until the screen shows what `ready` looks for and then stays the same for a moment;
     // returns false (and the last screen in `lastScreen`) when the deadline passes.
