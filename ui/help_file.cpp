@@ -10,18 +10,20 @@
 
 namespace {
 
+// The header: the signature, four bytes the reader does not need, and where the index object starts.
 constexpr std::string_view magic = "FBHF";
-constexpr size_t headerSize = 12;
+constexpr size_t indexOffsetAt = 8, headerSize = 12;
 
 // A persistent object is framed by a tag byte, '[', the length of its class name and the name
 // before its fields, and by ']' after them.
 constexpr unsigned char objectTag = 0x02, objectOpen = '[', objectClose = ']';
-constexpr std::string_view topicClass = "THelpTopic";
+constexpr std::string_view topicClass = "THelpTopic", indexClass = "THelpIndex";
 constexpr size_t framingSize(std::string_view className) { return 3 + className.size(); }
 
 // Most integer fields of a topic are 2 bytes wide in the files of 16-bit compilers and 4 bytes in
-// newer ones; these keep their width in both.
+// newer ones; these keep their width in both, as do the fields of the header and the index.
 constexpr int paragraphSizeField = 2, refLengthField = 1;
+constexpr int indexOffsetField = 4, indexCountField = 2, indexSlotField = 4;
 
 // Bounds-checked little-endian reading of the file image.
 class Cursor {
@@ -103,8 +105,8 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t limit
 std::unique_ptr<THelpFile> THelpFile::fromFile(const std::string& path) {
     std::unique_ptr<THelpFile> file(new THelpFile());
     if (std::optional<std::string> data = readRegularFile(path, maxFileSize)) {
-        file->data_ = std::move(*data);
-        file->opened_ = true;
+        file->bytes = std::move(*data);
+        file->readable = true;
         file->readIndex();
     }
     return file;
@@ -116,41 +118,41 @@ THelpFile::THelpFile(std::unique_ptr<std::istream> stream) {
         char chunk[65536];
         while (*stream) {
             stream->read(chunk, sizeof chunk);
-            data_.append(chunk, size_t(stream->gcount()));
-            if (data_.size() > maxFileSize) break;
+            bytes.append(chunk, size_t(stream->gcount()));
+            if (bytes.size() > maxFileSize) break;
         }
-        if (stream->bad() || data_.size() > maxFileSize) {
-            data_.clear();
+        if (stream->bad() || bytes.size() > maxFileSize) {
+            bytes.clear();
             return;
         }
     } catch (...) {
-        data_.clear();
+        bytes.clear();
         return;
     }
-    opened_ = true;
+    readable = true;
     readIndex();
 }
 
 void THelpFile::readIndex() {
-    if (data_.size() < headerSize || std::string_view(data_).substr(0, 4) != magic) return;
-    Cursor header(data_, 8);
-    const auto indexAt = header.signedInt(4);
+    if (bytes.size() < headerSize || std::string_view(bytes).substr(0, magic.size()) != magic) return;
+    Cursor header(bytes, indexOffsetAt);
+    const auto indexAt = header.signedInt(indexOffsetField);
     if (!indexAt || *indexAt < 0) return;
-    Cursor index(data_, static_cast<size_t>(*indexAt));
-    if (!index.objectStart("THelpIndex")) return;
-    const auto count = index.unsignedInt(2);
-    if (!count || index.left() < *count * 4u) return;
-    index_.reserve(*count);
-    for (uint32_t k = 0; k < *count; ++k) index_.push_back(*index.signedInt(4));
-    valid_ = true;
+    Cursor index(bytes, static_cast<size_t>(*indexAt));
+    if (!index.objectStart(indexClass)) return;
+    const auto count = index.unsignedInt(indexCountField);
+    if (!count || index.left() < *count * unsigned(indexSlotField)) return;
+    contexts.reserve(*count);
+    for (uint32_t k = 0; k < *count; ++k) contexts.push_back(*index.signedInt(indexSlotField));
+    indexRead = true;
 }
 
 std::unique_ptr<THelpTopic> THelpFile::readTopic(int context) const {
-    if (context < 0 || context >= indexSize() || index_[size_t(context)] <= 0) return nullptr;
-    size_t offset = size_t(index_[size_t(context)]);
+    if (context < 0 || context >= indexSize() || contexts[size_t(context)] <= 0) return nullptr;
+    size_t offset = size_t(contexts[size_t(context)]);
     // The paragraph count's high half is zero with 4-byte fields, while with 2-byte fields those bytes
     // are the first paragraph's non-zero length.
-    Cursor probe(data_, offset + framingSize(topicClass) + 2);
+    Cursor probe(bytes, offset + framingSize(topicClass) + 2);
     auto high = probe.unsignedInt(2);
     int first = high && *high == 0 ? 4 : 2;
     if (auto topic = readTopicAt(offset, first)) return topic;
@@ -163,7 +165,7 @@ std::unique_ptr<THelpTopic> THelpFile::getTopic(int context) const {
 }
 
 std::unique_ptr<THelpTopic> THelpFile::readTopicAt(size_t offset, int intWidth) const {
-    Cursor in(data_, offset);
+    Cursor in(bytes, offset);
     if (!in.objectStart(topicClass)) return nullptr;
 
     // Each paragraph takes at least its two fields, each reference its three; a count beyond that

@@ -25,11 +25,11 @@ public:
     explicit THelpFile(std::unique_ptr<std::istream> stream);
 
     // False when the stream could not be read (the file did not open).
-    bool opened() const { return opened_; }
+    bool opened() const { return readable; }
     // True when the header and the index were read.
-    bool valid() const { return valid_; }
+    bool valid() const { return indexRead; }
     // Number of context slots in the index.
-    int indexSize() const { return int(index_.size()); }
+    int indexSize() const { return int(contexts.size()); }
 
     // The topic filed under `context`, or null when it is missing or unreadable.
     std::unique_ptr<THelpTopic> readTopic(int context) const;
@@ -38,12 +38,12 @@ public:
 
 private:
     THelpFile() = default;
-    // Reads the header and the index of data_.
+    // Reads the header and the index of the file's bytes.
     void readIndex();
     std::unique_ptr<THelpTopic> readTopicAt(size_t offset, int intWidth) const;
 
-    std::string data_;
-    std::vector<int32_t> index_;
-    bool opened_ = false;
-    bool valid_ = false;
+    std::string bytes;              // the whole file
+    std::vector<int32_t> contexts;  // offset of each context's topic; 0 or less for none
+    bool readable = false;
+    bool indexRead = false;
 };
