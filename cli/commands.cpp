@@ -13,8 +13,8 @@
 #include "cli/table_diff.h"
 #include "cli/watched_line.h"
 #include "device/transfers.h"
-#include "programs/file_replace.h"
 #include "programs/program_file.h"
+#include "programs/program_save.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ int readCommand(const CommandLine& command) {
     ProgramTable table = defaultTable();
     if (int status = readUnit(command, table)) return status;
     errno = 0;
-    if (replaceFileContents(command.file, formatProgramFile(table))) return exitDone;
+    if (saveProgramTable(table, command.file)) return exitDone;
     printMessage(saveFailedText, command.file + ": " + writeCause(errno));
     return exitFile;
 }
