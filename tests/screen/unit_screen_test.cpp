@@ -78,6 +78,9 @@ struct FaultCase {
     const char* message;  // empty: no message at all
 };
 
+// Test listings show a case by its name, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class UnitFault : public testing::TestWithParam<FaultCase> {};
 
 // Each case waits out a time-out of the line; as separate tests they run side by side.
