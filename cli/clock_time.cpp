@@ -17,7 +17,7 @@ bool digits(std::string_view text, size_t at, size_t width, int& value) {
 }  // namespace
 
 std::optional<std::tm> parseClockTime(std::string_view text) {
-    int year, month, day, hour, minute;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     if (text.size() != 16 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
         !digits(text, 0, 4, year) || !digits(text, 5, 2, month) || !digits(text, 8, 2, day) ||
         !digits(text, 11, 2, hour) || !digits(text, 14, 2, minute))

@@ -34,7 +34,10 @@ std::string oneLine(std::string_view text) {
         if (!line.empty() && line.front() == '\x03') line.remove_prefix(1);
         while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
         while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-        if (!line.empty()) out += (out.empty() ? "" : " ") + std::string(line);
+        if (!line.empty()) {
+            if (!out.empty()) out += ' ';
+            out += line;
+        }
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }

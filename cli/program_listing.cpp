@@ -66,7 +66,10 @@ std::string listingCsv(const ProgramTable& table) {
             columns[column] += pieces[k].text;
         }
         out += std::to_string(i + 1);
-        for (const std::string& c : columns) out += "," + csvField(trimmed(c));
+        for (const std::string& c : columns) {
+            out += ',';
+            out += csvField(trimmed(c));
+        }
         out += '\n';
     }
     return out;
