@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_table.h"
+#include "bench/sample_table.h"
 #include "conventions/report.h"
 #include "device/serial_line.h"
 #include "device/transfers.h"
@@ -52,17 +53,6 @@ double timedRun(std::vector<std::string> args, bool& ok) {
 
 double timedCommand(const std::string& file, const std::string& device, bool& ok) {
     return timedRun({"send", file, "--port", device}, ok);
-}
-
-ProgramTable sampleTable() {
-    ProgramTable table;
-    setDefaults(table);
-    for (int i = 0; i < programCount; ++i) {
-        table[size_t(i)].relays.number = int16_t(i % 8);
-        table[size_t(i)].onMinute.number = int16_t(i);
-        formatTexts(table[size_t(i)]);
-    }
-    return table;
 }
 
 BenchRow upTo(const std::string& what, std::vector<double> values, double goal, const char* goalText) {

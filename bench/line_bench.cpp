@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_table.h"
+#include "bench/sample_table.h"
 #include "conventions/dialog_host.h"
 #include "device/serial_line.h"
 #include "device/transfers.h"
@@ -38,16 +39,6 @@ double timed(F&& f) {
     auto start = Clock::now();
     f();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-ProgramTable sampleTable() {
-    ProgramTable table;
-    setDefaults(table);
-    for (int i = 0; i < programCount; ++i) {
-        table[size_t(i)].relays.number = int16_t(i % 8);
-        table[size_t(i)].onMinute.number = int16_t(i);
-    }
-    return table;
 }
 
 // No run may end before the goal's low end (that would be a fault, not noise); the busy machine
