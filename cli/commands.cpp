@@ -54,11 +54,17 @@ int readUnit(const CommandLine& command, ProgramTable& table) {
     return readPrograms(table, line, reporter) ? exitDone : exitUnit;
 }
 
-// A write that the unit did not take; when its last reply was another byte the menus say
-// nothing, but a command must.
-int writeOutcome(bool acknowledged, bool reported, WatchedLine& line) {
-    if (acknowledged) return exitDone;
-    if (!reported) printMessage(sendFailedText, line.failure());
+// A write to the unit: `exchange` runs on the opened port (a progress line titled `title`). When
+// the unit did not take it and its last reply was another byte, the menus say nothing, but a
+// command must.
+template <typename Exchange>
+int writeToUnit(const CommandLine& command, const char* title, Exchange exchange) {
+    SerialLine serial;
+    if (int status = openPort(command, serial)) return status;
+    WatchedLine line(serial, title, true);
+    ExchangeReporter reporter(line);
+    if (exchange(line, reporter)) return exitDone;
+    if (!reporter.warned()) printMessage(sendFailedText, line.failure());
     return exitUnit;
 }
 
@@ -72,12 +78,8 @@ int printed(const std::string& text) {
 int sendCommand(const CommandLine& command) {
     ProgramTable table = defaultTable();
     if (int status = loadFile(command.file, table)) return status;
-    SerialLine serial;
-    if (int status = openPort(command, serial)) return status;
-    WatchedLine line(serial, "Programok letöltése", true);
-    ExchangeReporter reporter(line);
-    bool acknowledged = sendPrograms(table, line, reporter);
-    return writeOutcome(acknowledged, reporter.warned(), line);
+    return writeToUnit(command, "Programok letöltése",
+                       [&](UnitLine& line, Reporter& reporter) { return sendPrograms(table, line, reporter); });
 }
 
 int readCommand(const CommandLine& command) {
@@ -98,12 +100,8 @@ int clockCommand(const CommandLine& command) {
     DateSnapshot snapshot;
     if (command.at) snapshot = dateSnapshotOf(*command.at);
     else takeDateSnapshot(snapshot);
-    SerialLine serial;
-    if (int status = openPort(command, serial)) return status;
-    WatchedLine line(serial, "", true);
-    ExchangeReporter reporter(line);
-    bool acknowledged = sendDate(snapshot, line, reporter);
-    return writeOutcome(acknowledged, reporter.warned(), line);
+    return writeToUnit(command, "",
+                       [&](UnitLine& line, Reporter& reporter) { return sendDate(snapshot, line, reporter); });
 }
 
 int checkCommand(const CommandLine& command) {
