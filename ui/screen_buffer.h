@@ -15,7 +15,8 @@ inline constexpr char32_t wideTail = 0;
 struct TCell {
     char32_t ch = U' ';
     uchar attr = 0x07;
-    std::array<char32_t, 2> marks{};  // combining marks over ch, in order; 0 after the last
+    using Marks = std::array<char32_t, 2>;
+    Marks marks{};  // combining marks over ch, in order; 0 after the last
     bool isTail() const { return ch == wideTail; }
     // What the cell shows: its character and marks; nothing for a tail.
     std::u32string glyph() const;

@@ -126,7 +126,7 @@ const TGlyph& TCursesTerminal::glyphFor(char32_t c) {
     return it->second;
 }
 
-void TCursesTerminal::putCell(int x, int y, std::u32string_view glyph, uchar attr, bool lineDrawing) {
+void TCursesTerminal::putCell(int x, int y, char32_t ch, uchar attr, bool lineDrawing, const TCell::Marks& marks) {
     attr_t a = A_NORMAL;
     short pair = 0;
     if (colors) {
@@ -138,13 +138,14 @@ void TCursesTerminal::putCell(int x, int y, std::u32string_view glyph, uchar att
         if (attr & 0x08) a |= A_BOLD;
     }
     if (lineDrawing) {
-        mvaddch(y, x, NCURSES_ACS(char(glyph[0])) | a | COLOR_PAIR(pair));
+        mvaddch(y, x, NCURSES_ACS(char(ch)) | a | COLOR_PAIR(pair));
         return;
     }
-    // The character with the combining marks over it, as one cell of the library.
-    std::wstring wc(glyph.begin(), glyph.end());
+    // The character with the combining marks over it, as one cell of the library; the marks end at
+    // their first 0.
+    const wchar_t wc[] = {wchar_t(ch), wchar_t(marks[0]), wchar_t(marks[1]), 0};
     cchar_t cc;
-    setcchar(&cc, wc.c_str(), a, pair, nullptr);
+    setcchar(&cc, wc, a, pair, nullptr);
     mvadd_wch(y, x, &cc);
 }
 
@@ -159,19 +160,17 @@ void TCursesTerminal::flush(const TScreenBuffer& buffer) {
             bool wide = x + 1 < w && buffer.at(x + 1, y).isTail();
             if (!utf8) {
                 const TGlyph& g = glyphFor(ch);
-                putCell(x, y, std::u32string(1, g.ch), c.attr, g.kind == TGlyph::lineDrawing);
+                putCell(x, y, g.ch, c.attr, g.kind == TGlyph::lineDrawing);
                 // Its stand-in takes one cell: a blank keeps the columns after it in place.
-                if (wide) putCell(x + 1, y, U" ", c.attr, false);
+                if (wide) putCell(x + 1, y, U' ', c.attr, false);
                 continue;
             }
             // A character that takes no cell of its own (a control) would leave its cell as it was.
             if (wcwidth(wchar_t(ch)) <= 0) {
-                putCell(x, y, U" ", c.attr, false);
+                putCell(x, y, U' ', c.attr, false);
                 continue;
             }
-            std::u32string glyph = c.glyph();
-            glyph[0] = ch;
-            putCell(x, y, glyph, c.attr, false);
+            putCell(x, y, ch, c.attr, false, c.marks);
         }
     }
     if (buffer.cursorVisible && buffer.cursor.x < w && buffer.cursor.y < h) {

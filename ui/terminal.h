@@ -1,6 +1,5 @@
 #pragma once
 // Where events come from and where the screen goes: the real terminal, or a script in tests.
-#include <string_view>
 #include <unordered_map>
 
 #include "ui/charset_fallback.h"
@@ -40,6 +39,6 @@ private:
     std::unordered_map<char32_t, TGlyph> glyphs;  // how the locale shows each character met so far
     int pairFor(uchar attr) const;
     const TGlyph& glyphFor(char32_t c);
-    void putCell(int x, int y, std::u32string_view glyph, uchar attr, bool lineDrawing);
+    void putCell(int x, int y, char32_t ch, uchar attr, bool lineDrawing, const TCell::Marks& marks = {});
     void endOfInput();
 };
