@@ -44,7 +44,7 @@ TEST(UnitScreen, TheThreeCommandsSucceedAndTheUnitSeesTheirBytes) {
     ASSERT_TRUE(r.p.gone("Dátum letöltve."));
 
     // Send a table with program 1 in use, then read it back into the table.
-    std::ofstream(r.p.dir + "/set.dat") << "KavrenostTarvesz\n07 30 08 45 2 3 5 1 2 30 n\n";
+    std::ofstream(r.p.dir + "/set.dat") << programFileWith("07 30 08 45 2 3 5 1 2 30 n");
     r.p.screen.keys("F3");
     ASSERT_TRUE(r.p.shows("File betöltés"));
     r.p.screen.literal("set.dat");
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UnitScreen, AReadThatBreaksOffLeavesEveryProgramAsItWas) {
     Rig r("unit-break", {"--stop-after", "300"});
-    std::ofstream(r.p.dir + "/set.dat") << "KavrenostTarvesz\n07 30 08 45 2 3 5 1 2 30 n\n";
+    std::ofstream(r.p.dir + "/set.dat") << programFileWith("07 30 08 45 2 3 5 1 2 30 n");
     ASSERT_TRUE(r.p.started()) << r.p.screen.dump();
     r.p.screen.keys("F3");
     ASSERT_TRUE(r.p.shows("File betöltés"));
