@@ -83,6 +83,18 @@ Filled fillTemporary(int fd, const struct stat* old, std::string_view contents) 
     return writeAll(fd, contents) && fsync(fd) == 0 ? Filled::yes : Filled::no;
 }
 
+// Gives `temp` the name `target` unless something has it; the temporary is gone afterwards either way.
+bool placeWithoutReplacing(const std::string& temp, const std::string& target) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the exclusive rename: a second name made only where there is none.
+    bool linked = link(temp.c_str(), target.c_str()) == 0;
+    int err = errno;
+    unlink(temp.c_str());
+    errno = err;
+    return linked;
+}
+
 }  // namespace
 
 bool replaceFileContents(const std::string& path, std::string_view contents) {
@@ -113,4 +125,22 @@ bool replaceFileContents(const std::string& path, std::string_view contents) {
     }
     unlink(temp.c_str());
     return filled == Filled::needsInPlace && overwriteInPlace(*target, contents);
+}
+
+bool createFileContents(const std::string& path, std::string_view contents) {
+    const std::string dir = directoryOf(path);
+    std::string temp = dir + "/" + std::string(temporaryName);
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool filled = fillTemporary(fd, nullptr, contents) == Filled::yes;
+    int err = errno;
+    bool closed = close(fd) == 0;
+    if (filled && closed && placeWithoutReplacing(temp, path)) {
+        syncDirectory(dir);
+        return true;
+    }
+    if (filled && closed) err = errno;
+    unlink(temp.c_str());
+    errno = err;
+    return false;
 }
