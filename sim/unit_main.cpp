@@ -105,7 +105,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     PacedLink link(master, options.paced, stopRequested, waitMask);
-    UnitResponder responder(link, options, state);
+    UnitResponder responder(link, options, state, [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     std::string log;
     UnitResponder::End end = UnitResponder::End::done;
     while (end == UnitResponder::End::done) {

@@ -18,6 +18,7 @@
 #include "device/transfers.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/test_files.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -188,7 +189,26 @@ ProgramTable defaults() {
     return table;
 }
 
-std::string commErrorWith(const std::string& failure) { return std::string(commErrorText) + "\n\x03" + failure; }
+size_t characters(const std::string& s) { return fromUtf8(s).size(); }
+
+// The communication-error box, the device and the reason on its third line: whole where they fit
+// the box's 35 columns, else the device cut from its start so that its end and the reason show.
+void expectFailureShown(const RecordingHost& host, const std::string& device, const std::string& reason) {
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].options, 0x400);
+    const std::string head = std::string(commErrorText) + "\n\x03";
+    const std::string& text = host.messages[0].text;
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    std::string line3 = text.substr(head.size()), whole = device.empty() ? reason : device + ": " + reason;
+    if (characters(whole) <= 35) {
+        EXPECT_EQ(line3, whole);
+        return;
+    }
+    EXPECT_EQ(characters(line3), 35u) << line3;
+    ASSERT_EQ(line3.substr(0, 3), "...") << line3;
+    EXPECT_EQ(whole.substr(whole.size() - (line3.size() - 3)), line3.substr(3));
+    EXPECT_EQ(line3.substr(line3.size() - reason.size() - 2), ": " + reason);
+}
 
 }  // namespace
 
@@ -216,7 +236,7 @@ TEST(SerialLine, AVanishedPseudoTerminalIsNotOpenedAgainByAnExchange) {
     EXPECT_FALSE(sendPrograms(defaults(), line, host));
     EXPECT_FALSE(line.isOpen());
     EXPECT_TRUE(untouched(other)) << "the other program's terminal was written to or set up";
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(link + ": állítsa be újra a portot"), 0x400}}));
+    expectFailureShown(host, link, "állítsa be újra a portot");
 
     // Applying the port opens whatever the path names now.
     EXPECT_EQ(line.initLine(link), LineOpen::opened);
@@ -232,7 +252,7 @@ TEST(SerialLine, AHardwarePortThatVanishedIsOpenedAgainOnceItIsBack) {
     Pty second;
     FakeHardware hardware(second.device);
     ASSERT_EQ(symlink(first->device.c_str(), link.c_str()), 0);
-    SerialLine line(SerialLine::defaultReceiveTimeoutMs, hardware.path());
+    SerialLine line(SerialLine::defaultReceiveTimeoutMs, {.charDeviceRoot = hardware.path()});
     ASSERT_EQ(line.initLine(link), LineOpen::opened);
     first->hangUp();
     EXPECT_EQ(line.receiveByte(), rxTimeout);
@@ -242,7 +262,7 @@ TEST(SerialLine, AHardwarePortThatVanishedIsOpenedAgainOnceItIsBack) {
     unlink(link.c_str());
     RecordingHost host;
     EXPECT_FALSE(sendDate(DateSnapshot{}, line, host));
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(link + ": nincs ilyen eszköz"), 0x400}}));
+    expectFailureShown(host, link, "nincs ilyen eszköz");
 
     // Plugged in again: the next exchange takes it, for exclusive use.
     ASSERT_EQ(symlink(second.device.c_str(), link.c_str()), 0);
@@ -272,15 +292,15 @@ TEST(SerialLine, ADeviceThatCannotBeOpenedNamesTheReason) {
     struct Case {
         std::string path;
         LineOpen result;
-        std::string line3;
+        std::string reason;
     };
     const Case cases[] = {
         {"", LineOpen::noPort, "nincs ilyen soros port"},
-        {dir / "missing", LineOpen::missing, dir / "missing: nincs ilyen eszköz"},
-        {dir / "plain-file", LineOpen::notSerial, dir / "plain-file: nem soros eszköz"},
-        {dir.path().string(), LineOpen::notSerial, dir.path().string() + ": nem soros eszköz"},
-        {"/dev/null", LineOpen::notSerial, "/dev/null: nem soros eszköz"},
-        {held.device, LineOpen::busy, held.device + ": más program használja"},
+        {dir / "missing", LineOpen::missing, "nincs ilyen eszköz"},
+        {dir / "plain-file", LineOpen::notSerial, "nem soros eszköz"},
+        {dir.path().string(), LineOpen::notSerial, "nem soros eszköz"},
+        {"/dev/null", LineOpen::notSerial, "nem soros eszköz"},
+        {held.device, LineOpen::busy, "más program használja"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -294,7 +314,7 @@ TEST(SerialLine, ADeviceThatCannotBeOpenedNamesTheReason) {
         RecordingHost host;
         ProgramTable table = defaults();
         EXPECT_FALSE(readPrograms(table, line, host));
-        EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(c.line3), 0x400}}));
+        expectFailureShown(host, c.path, c.reason);
     }
     close(holder);
 }
@@ -315,17 +335,21 @@ TEST(SerialLine, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(SerialLine, ASecondProgramCannotTakeTheDevice) {
+// Busy is not gone: the device is still the one the port names, so the next exchange tries it again.
+TEST(SerialLine, ASecondProgramCannotTakeTheDeviceUntilTheFirstLetsItGo) {
     Pty pty;
     SerialLine first, second;
     EXPECT_EQ(first.initLine(pty.device), LineOpen::opened);
     EXPECT_EQ(second.initLine(pty.device), LineOpen::busy);
+    second.flushInput();
+    EXPECT_FALSE(second.isOpen());
 
     first.releaseLine();
     EXPECT_FALSE(first.isOpen());
-    second.flushInput();  // an exchange does not open a pseudo-terminal
-    EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(second.initLine(pty.device), LineOpen::opened);  // applying the port does
+    second.flushInput();
+    EXPECT_TRUE(second.isOpen());
+    EXPECT_EQ(second.sendByte(0xEE), 0);
+    EXPECT_EQ(pty.take(), 0xEE);
 }
 
 // A program killed while it holds the port leaves nothing behind that keeps the next one out:
