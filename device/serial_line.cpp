@@ -135,9 +135,8 @@ void SerialLine::reopenForExchange() {
     else if (lastOpen_ == LineOpen::missing) lastOpen_ = LineOpen::lost;  // there now: the port must be applied
 }
 
-// Puts the device back as it was found, nothing queued going out later.
+// Puts the device back as it was found.
 void SerialLine::giveBack(int fd) const noexcept {
-    tcflush(fd, TCIOFLUSH);
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIC, &lines);
     if (haveSaved_) tcsetattr(fd, TCSANOW, &saved_);
@@ -178,6 +177,8 @@ void SerialLine::releaseLine() {
 void SerialLine::releaseLineForSignal() const noexcept {
     int fd = fd_.load();
     if (fd < 0) return;
+    // Nothing of a broken-off exchange may reach the unit after the program, nor hold up its end.
+    tcflush(fd, TCOFLUSH);
     giveBack(fd);
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -230,6 +231,7 @@ uint16_t SerialLine::sendByte(uint16_t value) {
         ssize_t n = ::write(fd, &byte, 1);
         if (n == 1) {
             outputPending_ = true;
+            receivedSinceSend_ = 0;
             ++written_;
             lineFreeAt_ = std::max(lineFreeAt_, monotonicNow()) + characterTime;
             return 0;
@@ -299,7 +301,7 @@ uint16_t SerialLine::receiveByte() {
         if (n == 1) {
             // The far end answered: what was sent before has reached it.
             lastInputAt_ = monotonicNow();
-            ++receivedInExchange_;
+            ++receivedSinceSend_;
             lineFreeAt_ = std::min(lineFreeAt_, lastInputAt_);
             reportBytesLeft(fd);
             return byte;
@@ -383,7 +385,6 @@ void SerialLine::awaitRest(Nanos quietSince, Nanos quietFor, bool sawInput) {
 void SerialLine::startExchange() {
     if (!isOpen()) return;
     inExchange_ = true;
-    receivedInExchange_ = 0;
     bool saw = sawInput_;
     sawInput_ = false;
     Nanos now = monotonicNow();
@@ -395,7 +396,7 @@ void SerialLine::startExchange() {
 void SerialLine::endExchange(bool complete) {
     inExchange_ = false;
     atRest_ = complete;
-    quietCheckDue_ = complete && receivedInExchange_ > 1;
+    quietCheckDue_ = complete && receivedSinceSend_ > 1;
     if (!complete) restUntil_ = std::max(restUntil_.load(), lineFreeAt_ + Nanos(unitRestMs) * msec);
 }
 

@@ -111,11 +111,12 @@ private:
     // may go when it may not be.
     bool atRest_ = false;
     bool sawInput_ = false;
-    // After an exchange in which the unit sent data, whether the line has yet been heard quiet: a
-    // unit may send more than it should. When the last byte came, and how many in this exchange.
+    // After an exchange that ended with the unit sending several bytes in a row (a table), whether
+    // the line has yet been heard quiet: a unit may send more than it should. When the last byte
+    // came, and how many came since the last one sent.
     bool quietCheckDue_ = false;
     Nanos lastInputAt_ = 0;
-    int receivedInExchange_ = 0;
+    int receivedSinceSend_ = 0;
     std::atomic<bool> inExchange_{false};
     std::atomic<Nanos> restUntil_{0};
 
