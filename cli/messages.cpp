@@ -12,8 +12,8 @@ namespace {
 
 std::string_view causeOfErrno(int err) {
     switch (err) {
-    case ENOENT:
-    case ENOTDIR: return "nincs ilyen file vagy könyvtár";
+    case ENOENT: return "nincs ilyen file vagy könyvtár";
+    case ENOTDIR: return "nem könyvtár";
     case EACCES:
     case EPERM: return "nincs jog";
     case EISDIR: return "könyvtár";

@@ -31,7 +31,10 @@ std::string savePlaceProblem(const std::string& path, bool replace) {
     bool exists = named && stat(path.c_str(), &st) == 0;
     std::string folder = folderOf(exists && realpath(path.c_str(), real) ? std::string(real) : path);
     struct stat dir;
-    if (stat(folder.c_str(), &dir) != 0) return errno == ENOENT ? "nincs ilyen könyvtár" : writeCause(errno);
+    if (stat(folder.c_str(), &dir) != 0) {
+        if (errno == ENOENT) return "nincs ilyen könyvtár";
+        return writeCause(errno == ENOTDIR ? ENOTDIR : errno);
+    }
     if (!S_ISDIR(dir.st_mode)) return writeCause(ENOTDIR);
     if (exists && S_ISDIR(st.st_mode)) return writeCause(EISDIR);
     // A device or a pipe is written in place, as it is.

@@ -27,20 +27,25 @@ std::string named(std::span<const std::string_view> names, int value) {
     return std::to_string(value);
 }
 
+// The two digits of a time, or the number where they cannot hold it.
+std::string digits(const TimeField& f) {
+    return f.view() == timeOverflowText ? std::to_string(f.number) : std::string(f.view());
+}
+
 // A value of field `item` in the words of the program table: times as two digits, the selectors
 // by their names, the pulse length in seconds.
 std::string shown(const SwitchProgram& p, int item) {
     switch (item) {
-    case 0: return std::string(p.onHour.view());
-    case 1: return std::string(p.onMinute.view());
-    case 2: return std::string(p.offHour.view());
-    case 3: return std::string(p.offMinute.view());
+    case 0: return digits(p.onHour);
+    case 1: return digits(p.onMinute);
+    case 2: return digits(p.offHour);
+    case 3: return digits(p.offMinute);
     case 4: return named(dayNames, p.onDay.number);
     case 5: return named(dayNames, p.offDay.number);
     case 6: return named(relayNames, p.relays.number);
     case 7: return named(repeatTypeNames, p.repeatType.number);
     case 8: return named(repeatCountNames, p.repeatCount.number);
-    default: return std::string(p.pulseSeconds.view()) + "mp";
+    default: return digits(p.pulseSeconds) + "mp";
     }
 }
 

@@ -119,9 +119,9 @@ std::vector<SerialPort> findSerialPorts(const std::string& sysTtyRoot, const std
     if (portsVariable) {
         for (std::string& path : splitPaths(portsVariable)) {
             char real[PATH_MAX];
-            std::string kernelName = !path.empty() && realpath(path.c_str(), real) ? lastPart(real) : "";
+            std::string device = !path.empty() && realpath(path.c_str(), real) ? std::string(real) : "";
             ports.push_back(
-                {path, kernelName, kernelName.empty() ? std::vector<std::string>{} : stableNames(kernelName)});
+                {path, device, device.empty() ? std::vector<std::string>{} : stableNames(lastPart(device))});
         }
     } else {
         for (int n : numberedEntries(sysTtyRoot, "ttyS"))

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
 #include "device/line_settings.h"
 #include "device/serial_device.h"
@@ -28,6 +29,14 @@ Nanos monotonicNow() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return Nanos(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A moment of the real-time clock (a file's time) on the monotonic clock.
+Nanos monotonicOf(const timespec& real) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    Nanos ago = (Nanos(now.tv_sec) - real.tv_sec) * 1000000000 + (now.tv_nsec - real.tv_nsec);
+    return monotonicNow() - ago;
 }
 
 timespec toTimespec(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
@@ -101,12 +110,17 @@ LineOpen SerialLine::takeDevice(int fd) {
     // Exclusive use also keeps out programs that do not lock. A pseudo-terminal would keep it after
     // this program was killed, closed to every later start but root's, so only hardware gets it.
     if (hardware && ioctl(fd, TIOCEXCL) != 0) return LineOpen::failed;
-    // A lock file of our own tells that the last user of the line let it go with the unit at rest.
+    // A lock file of our own tells that the last user of the line let it go, and without a note of
+    // an exchange cut short, that it left the unit at rest.
     atRest_ = lock == UucpLock::Take::taken && !lock_.staleFound();
     sawInput_ = false;
     outputPending_ = false;
     lineFreeAt_ = monotonicNow();
     if (lock_.staleFound()) restAfterStaleLock(fd);
+    if (std::optional<timespec> cut = lock_.cutShortSince(hardware ? nullptr : &st.st_ctim)) {
+        atRest_ = false;
+        restUntil_ = std::max(restUntil_.load(), monotonicOf(*cut) + Nanos(unitRestMs) * msec);
+    }
     return LineOpen::opened;
 }
 
@@ -164,8 +178,9 @@ void SerialLine::lose() {
 
 void SerialLine::releaseLine() {
     int fd = fd_.load();
-    if (fd >= 0 && (inExchange_ || restUntil_ > monotonicNow())) {
-        endExchange(false);
+    if (fd >= 0 && inExchange_) endExchange(false);
+    // Where no note can tell the next program of an exchange cut short, the unit is given its time here.
+    if (fd >= 0 && restUntil_ > monotonicNow() && !lock_.cutShortSince()) {
         awaitRest(monotonicNow(), 0, false);
     } else if (fd >= 0 && quietCheckDue_) {
         awaitRest(lastInputAt_, Nanos(quietLineMs) * msec, false);
@@ -183,7 +198,8 @@ void SerialLine::releaseLineForSignal() const noexcept {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     bool unitAtRest = !inExchange_ && restUntil_ <= Nanos(now.tv_sec) * 1000000000 + now.tv_nsec;
-    if (unitAtRest) lock_.releaseForSignal();
+    if (!unitAtRest) lock_.noteCutShortForSignal();
+    lock_.releaseForSignal();
 }
 
 std::string SerialLine::openFailure() const {
@@ -397,7 +413,12 @@ void SerialLine::endExchange(bool complete) {
     inExchange_ = false;
     atRest_ = complete;
     quietCheckDue_ = complete && receivedSinceSend_ > 1;
-    if (!complete) restUntil_ = std::max(restUntil_.load(), lineFreeAt_ + Nanos(unitRestMs) * msec);
+    if (complete) {
+        lock_.clearCutShort();
+        return;
+    }
+    restUntil_ = std::max(restUntil_.load(), lineFreeAt_ + Nanos(unitRestMs) * msec);
+    lock_.noteCutShort();
 }
 
 void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * msec); }

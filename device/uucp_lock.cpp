@@ -12,12 +12,12 @@
 
 namespace {
 
-// The lock's name for a device: LCK.. and the last part of the device's own path.
-std::string lockName(const std::string& devicePath) {
+// The name by which locks know a device: the last part of the device's own path.
+std::string deviceName(const std::string& devicePath) {
     char real[PATH_MAX];
     std::string path = realpath(devicePath.c_str(), real) ? std::string(real) : devicePath;
     size_t slash = path.rfind('/');
-    return "LCK.." + (slash == std::string::npos ? path : path.substr(slash + 1));
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The process number a lock file holds, 0 when it holds none: ASCII as written today, or the
@@ -66,7 +66,10 @@ bool before(const timespec& a, const timespec& b) {
 UucpLock::Take UucpLock::take(const std::string& folder, const std::string& devicePath, const timespec* deviceMade) {
     release();
     staleFound_ = false;
-    path_ = folder + "/" + lockName(devicePath);
+    std::string name = deviceName(devicePath);
+    path_ = folder + "/LCK.." + name;
+    notePath_ = folder + "/zevlon7.." + name;
+    noted_ = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int err = makeLock(folder, path_);
         if (err == 0) {
@@ -95,6 +98,36 @@ UucpLock::Take UucpLock::take(const std::string& folder, const std::string& devi
 void UucpLock::release() {
     if (held_ && holderOf(path_) == getpid()) unlink(path_.c_str());
     held_ = false;
+}
+
+std::optional<timespec> UucpLock::cutShortSince(const timespec* deviceMade) const {
+    struct stat st;
+    if (notePath_.empty() || lstat(notePath_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (deviceMade && before(st.st_mtim, *deviceMade)) return std::nullopt;
+    return st.st_mtim;
+}
+
+bool UucpLock::noteCutShort() {
+    if (notePath_.empty()) return false;
+    int fd = open(notePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    futimens(fd, nullptr);  // an existing note gets the time of this cut too
+    close(fd);
+    noted_ = true;
+    return true;
+}
+
+void UucpLock::noteCutShortForSignal() const noexcept {
+    if (notePath_.empty()) return;
+    int fd = open(notePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    futimens(fd, nullptr);
+    close(fd);
+}
+
+void UucpLock::clearCutShort() {
+    if (!notePath_.empty() && (noted_ || cutShortSince())) unlink(notePath_.c_str());
+    noted_ = false;
 }
 
 void UucpLock::releaseForSignal() const noexcept {

@@ -1,7 +1,10 @@
 #pragma once
 // The lock files by which programs on a serial line keep out of each other's way: LCK..NAME in the
 // lock folder (/run/lock), holding the holder's process number as ten characters and a line end.
+// Beside it this program keeps a note of its own, zevlon7..NAME, while the unit on the device may
+// still be inside an exchange that was cut short.
 #include <ctime>
+#include <optional>
 #include <string>
 
 class UucpLock {
@@ -31,8 +34,19 @@ public:
     bool staleFound() const { return staleFound_; }
     bool held() const { return held_; }
 
+    // The note that an exchange on the device was cut short: when it was made, when there is one
+    // (and it is not older than `deviceMade`, when given: a note of an earlier device of that name).
+    std::optional<timespec> cutShortSince(const timespec* deviceMade = nullptr) const;
+    // Makes the note, or makes it again; false when the folder takes none. The one for a signal
+    // handler makes only async-signal-safe calls.
+    bool noteCutShort();
+    void noteCutShortForSignal() const noexcept;
+    // Removes the note: the unit is at rest.
+    void clearCutShort();
+
 private:
-    std::string path_;
+    std::string path_, notePath_;
     bool held_ = false;
     bool staleFound_ = false;
+    bool noted_ = false;
 };

@@ -18,19 +18,11 @@
 #include "device/unit_protocol.h"
 #include "programs/program_file.h"
 #include "tests/cli/command_run.h"
+#include "tests/cli/command_unit.h"
 #include "tests/device/unit_process.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-const std::string fixtures = ZEVLON7_CLI_FIXTURES;
-
-// Keeps what the core reports, as the menus would show it.
-class KeptReports : public Reporter {
-public:
-    std::vector<std::string> texts;
-    void report(MessageKind, std::string_view text) override { texts.emplace_back(text); }
-};
 
 ProgramTable fileTable(const std::string& path) {
     ProgramTable table;
@@ -49,36 +41,6 @@ std::string hexOf(const ProgramTable& table, int first, int count) {
         }
     return s;
 }
-
-// A working directory with the known program file, and a simulated unit of its own.
-struct Bench {
-    TempDir dir;
-    UnitProcess unit;
-    explicit Bench(std::vector<std::string> unitArgs = {}, bool paced = false)
-        : unit(withState(unitArgs, dir / "unit.state", paced)) {
-        writeFile(dir / "garden.dat", readFile(fixtures + "/garden.dat"));
-    }
-    static std::vector<std::string> withState(std::vector<std::string> args, const std::string& state, bool paced) {
-        args.insert(args.begin(), {"--state", state});
-        if (!paced) args.insert(args.begin(), "--no-pacing");
-        return args;
-    }
-    CommandRun run(std::vector<std::string> args, CommandSetting setting = {}) {
-        setting.dir = dir.path().string();
-        if (setting.ports.empty()) setting.ports = unit.device();
-        return runZevlon7(args, setting);
-    }
-    // The exchange as the menus run it, on the program's own serial line.
-    template <typename F>
-    std::string menuExchange(F&& exchange) {
-        SerialLine line;
-        EXPECT_EQ(line.initLine(unit.device()), LineOpen::opened);
-        KeptReports reports;
-        exchange(line, reports);
-        line.releaseLine();
-        return unit.nextLine(5000);
-    }
-};
 
 // Whether a program holds the lock on `device`, read from the kernel's list of locks so that
 // looking takes no lock of its own.

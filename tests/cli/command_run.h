@@ -3,6 +3,7 @@
 // /dev/null (or closed), standard output and error read back, the exit status.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -15,12 +16,14 @@ struct CommandRun {
 };
 
 struct CommandSetting {
-    std::string dir = ".";      // the working directory
-    std::string ports;          // ZEVLON7_PORTS; unset when empty
-    bool noInput = false;       // standard input closed and no controlling terminal, as under cron
-    int errFd = -1;             // standard error to this descriptor (a terminal) instead of a pipe
-    bool closedOutput = false;  // standard output closed
-    bool unprivileged = false;  // run as the user nobody when the tests run as root
+    std::string dir = ".";            // the working directory
+    std::string ports;                // ZEVLON7_PORTS; unset when empty
+    bool noInput = false;             // standard input closed and no controlling terminal, as under cron
+    int errFd = -1;                   // standard error to this descriptor (a terminal) instead of a pipe
+    bool closedOutput = false;        // standard output closed
+    std::string outPath;              // standard output to this file (/dev/full) instead of a pipe
+    std::string controllingTerminal;  // a terminal the command has as its own, as from a login
+    bool unprivileged = false;        // run as the user nobody when the tests run as root
 };
 
 // A command started and not yet waited for.
@@ -36,6 +39,11 @@ inline StartedCommand startZevlon7(const std::vector<std::string>& args, const C
     pid_t child = fork();
     if (child == 0) {
         setsid();
+        if (!setting.controllingTerminal.empty()) {
+            int terminal = open(setting.controllingTerminal.c_str(), O_RDWR);
+            if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(124);
+            close(terminal);
+        }
         if (chdir(setting.dir.c_str()) != 0) _exit(126);
         if (setting.ports.empty()) unsetenv("ZEVLON7_PORTS");
         else setenv("ZEVLON7_PORTS", setting.ports.c_str(), 1);
@@ -47,6 +55,12 @@ inline StartedCommand startZevlon7(const std::vector<std::string>& args, const C
         dup2(setting.errFd >= 0 ? setting.errFd : err[1], STDERR_FILENO);
         for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
         if (setting.errFd > STDERR_FILENO) close(setting.errFd);
+        if (!setting.outPath.empty()) {
+            int file = open(setting.outPath.c_str(), O_WRONLY);
+            if (file < 0) _exit(123);
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
         if (setting.closedOutput) close(STDOUT_FILENO);
         if (setting.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
         std::vector<char*> argv;

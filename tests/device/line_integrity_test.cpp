@@ -186,9 +186,10 @@ TEST(LockFiles, AFolderThatTakesNoLockLeavesTheLineUsable) {
     EXPECT_TRUE(locks.entries().empty());
 }
 
-// A program that a signal ends in the middle of an exchange leaves its lock: the next one then
-// knows to give the unit its time. One ended at rest leaves nothing.
-TEST(LockFiles, ASignalInAnExchangeLeavesTheLockAndOneAtRestDoesNot) {
+// A program that a signal ends in the middle of an exchange lets the device go, and leaves a note
+// beside the lock folder's locks: the next program then knows to give the unit its time. One ended
+// at rest leaves nothing. Either way the device has its settings back.
+TEST(LockFiles, ASignalInAnExchangeLeavesANoteForTheNextAndOneAtRestDoesNot) {
     TempDir locks;
     for (bool inExchange : {true, false}) {
         SCOPED_TRACE(inExchange ? "in an exchange" : "at rest");
@@ -206,10 +207,27 @@ TEST(LockFiles, ASignalInAnExchangeLeavesTheLockAndOneAtRestDoesNot) {
                       _exit(0);  // as the signal ends the program: nothing else runs
                   }),
                   0);
-        EXPECT_EQ(std::filesystem::exists(lockOf(locks, pty.device)), inExchange);
+        const std::string note = locks / ("zevlon7.." + pty.device.substr(pty.device.rfind('/') + 1));
+        EXPECT_FALSE(std::filesystem::exists(lockOf(locks, pty.device))) << "the lock stayed";
+        EXPECT_EQ(std::filesystem::exists(note), inExchange);
         EXPECT_TRUE(sameSettings(settingsOf(pty.device), before)) << "the settings were not given back";
+
+        // The next line waits for the unit's rest, then the note is gone with the first whole exchange.
+        SerialLine next(1000, {.lockDir = locks.path().string()});
+        ASSERT_EQ(next.initLine(pty.device), LineOpen::opened);
+        auto start = Clock::now();
+        next.flushInput();
+        next.startExchange();
+        long long waited = msSince(start);
+        if (inExchange) {
+            EXPECT_GE(waited, SerialLine::unitRestMs - 200);
+        } else {
+            EXPECT_LT(waited, 5);
+        }
+        next.endExchange(true);
+        EXPECT_FALSE(std::filesystem::exists(note));
+        next.releaseLine();
         close(holder);
-        std::filesystem::remove(lockOf(locks, pty.device));
     }
 }
 
