@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -19,7 +20,7 @@ void onSignal(int sig) {
 
 }  // namespace
 
-CommandPort::CommandPort() {
+CommandPort::CommandPort(HostPaths host) : line_(SerialLine::defaultReceiveTimeoutMs, std::move(host)) {
     held = &line_;
     struct sigaction action {};
     action.sa_handler = onSignal;

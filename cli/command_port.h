@@ -6,7 +6,8 @@
 // end the command as they would have; at its end the line is let go (releaseLine) first. One at a time.
 class CommandPort {
 public:
-    CommandPort();
+    // `host` as for SerialLine; tests give folders of their own.
+    explicit CommandPort(HostPaths host = {});
     ~CommandPort();
     CommandPort(const CommandPort&) = delete;
     CommandPort& operator=(const CommandPort&) = delete;
