@@ -57,6 +57,16 @@ int makeLock(const std::string& folder, const std::string& path) {
     return err;
 }
 
+// Makes the note at `path`, or gives an existing one the time of now; async-signal-safe.
+bool touchNote(const std::string& path) noexcept {
+    if (path.empty()) return false;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    futimens(fd, nullptr);
+    close(fd);
+    return true;
+}
+
 bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
@@ -108,22 +118,11 @@ std::optional<timespec> UucpLock::cutShortSince(const timespec* deviceMade) cons
 }
 
 bool UucpLock::noteCutShort() {
-    if (notePath_.empty()) return false;
-    int fd = open(notePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    futimens(fd, nullptr);  // an existing note gets the time of this cut too
-    close(fd);
-    noted_ = true;
-    return true;
+    noted_ = touchNote(notePath_) || noted_;
+    return noted_;
 }
 
-void UucpLock::noteCutShortForSignal() const noexcept {
-    if (notePath_.empty()) return;
-    int fd = open(notePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    futimens(fd, nullptr);
-    close(fd);
-}
+void UucpLock::noteCutShortForSignal() const noexcept { touchNote(notePath_); }
 
 void UucpLock::clearCutShort() {
     if (!notePath_.empty() && (noted_ || cutShortSince())) unlink(notePath_.c_str());
