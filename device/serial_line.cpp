@@ -98,7 +98,7 @@ LineOpen SerialLine::takeDevice(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) return LineOpen::notSerial;
     // The unit's bytes at 2400 baud raw would take a terminal from the user or the session using it.
-    if (isTerminalInUse(fd, host_.procRoot)) return LineOpen::terminalInUse;
+    if (isTerminalInUse(fd)) return LineOpen::terminalInUse;
     // A second program on the same device would steal the unit's replies: this program's own
     // copies keep out by flock, other programs by their lock files.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? LineOpen::busy : LineOpen::failed;
@@ -180,11 +180,7 @@ void SerialLine::releaseLine() {
     int fd = fd_.load();
     if (fd >= 0 && inExchange_) endExchange(false);
     // Where no note can tell the next program of an exchange cut short, the unit is given its time here.
-    if (fd >= 0 && restUntil_ > monotonicNow() && !lock_.cutShortSince()) {
-        awaitRest(monotonicNow(), 0, false);
-    } else if (fd >= 0 && quietCheckDue_) {
-        awaitRest(lastInputAt_, Nanos(quietLineMs) * msec, false);
-    }
+    if (fd >= 0 && restUntil_ > monotonicNow() && !lock_.cutShortSince()) awaitRest(monotonicNow(), 0, false);
     if (isOpen()) close(true);
     lastOpen_ = LineOpen::lost;
 }
@@ -379,7 +375,6 @@ void SerialLine::flushInput() {
 // than the limit.
 void SerialLine::awaitRest(Nanos quietSince, Nanos quietFor, bool sawInput) {
     Nanos start = monotonicNow(), limit = start + settleLimit, lastInput = sawInput ? start : 0;
-    quietCheckDue_ = false;
     for (;;) {
         int fd = fd_.load();
         if (fd < 0) return;
@@ -404,16 +399,17 @@ void SerialLine::startExchange() {
     bool saw = sawInput_;
     sawInput_ = false;
     Nanos now = monotonicNow();
-    if (atRest_ && !saw && !quietCheckDue_ && restUntil_ <= now) return;
-    if (!atRest_) awaitRest(now, Nanos(quietLineMs) * msec, saw);
-    else awaitRest(quietCheckDue_ ? lastInputAt_ : now, quietCheckDue_ ? Nanos(quietLineMs) * msec : 0, saw);
+    if (atRest_ && !saw && restUntil_ <= now) return;
+    awaitRest(now, atRest_ ? 0 : Nanos(quietLineMs) * msec, saw);
 }
 
 void SerialLine::endExchange(bool complete) {
     inExchange_ = false;
     atRest_ = complete;
-    quietCheckDue_ = complete && receivedSinceSend_ > 1;
     if (complete) {
+        // A unit that ended by sending several bytes in a row (a table) may send more than it
+        // should: such bytes come back to back, and must not pass for the next acknowledge.
+        if (receivedSinceSend_ > 1) awaitRest(lastInputAt_, 3 * characterTime, false);
         lock_.clearCutShort();
         return;
     }

@@ -15,7 +15,6 @@
 struct HostPaths {
     std::string charDeviceRoot = "/sys/dev/char";  // the kernel's list of character devices' hardware
     std::string lockDir = "/run/lock";             // the lock files of serial devices
-    std::string procRoot = "/proc";                // the processes, for the terminals of sessions
 };
 
 class SerialLine : public UnitLine {
@@ -53,11 +52,13 @@ public:
     // opened again by initLine alone.
     void flushInput() override;
     // Before the command byte. Where the unit may still be inside an earlier exchange (this line's
-    // last one broke off, a lock file tells of a program that ended while it held the device, bytes
-    // were waiting, the line's last user is unknown), what comes is discarded until the line has
-    // been quiet long enough for the unit to have given that exchange up; at most unitRestMs and a
-    // table's time. A line known to be at rest goes on at once.
+    // last one broke off, a note or a lock file tells of a program that ended in one, bytes were
+    // waiting), what comes is discarded until the line has been quiet long enough for the unit to
+    // have given that exchange up: at most unitRestMs and a table's time. Where the line's last user
+    // is unknown (no lock of ours), it first listens quietLineMs. A line at rest goes on at once.
     void startExchange() override;
+    // A broken-off exchange is noted beside the locks for the next program; a complete one that
+    // ended with a table listens three character times for bytes the unit should not have sent.
     void endExchange(bool complete) override;
     std::string openFailure() const override;
     // Waits, discarding what comes, until a unit left inside an exchange has given it up; drops DTR
@@ -111,10 +112,7 @@ private:
     // may go when it may not be.
     bool atRest_ = false;
     bool sawInput_ = false;
-    // After an exchange that ended with the unit sending several bytes in a row (a table), whether
-    // the line has yet been heard quiet: a unit may send more than it should. When the last byte
-    // came, and how many came since the last one sent.
-    bool quietCheckDue_ = false;
+    // When the last byte came, and how many came since the last one sent.
     Nanos lastInputAt_ = 0;
     int receivedSinceSend_ = 0;
     std::atomic<bool> inExchange_{false};

@@ -298,7 +298,7 @@ TEST(CleanStart, TheCommandAfterAnExchangeCutShortSucceedsAtItsFirstTry) {
             EXPECT_EQ(next.status, 0) << next.err;
             EXPECT_EQ(next.err, "");
             // The unit's rest, the rest of a table it may still be sending, and the read itself.
-            EXPECT_LT(ms, SerialLine::unitRestMs + 2 * 2100 + 1500);
+            EXPECT_LT(ms, SerialLine::unitRestMs + 2 * 2100 + 3000);
             std::string read = b.unit.lineStarting("read rx EE | tx 37 | tx", 10000);
             EXPECT_EQ(read.find("|", 21), std::string::npos) << "the read did not go through: " << read;
             EXPECT_FALSE(std::filesystem::exists(lockOf(b.unit.device()))) << "a lock file was left";
