@@ -47,7 +47,8 @@ NetworkOpen NetworkLine::connect() {
                                    limits_.receiveMs + limits_.sendMs, fd);
     if (result != NetworkOpen::opened) return result;
     fd_.store(fd);
-    if (rfc2217(address_)) result = negotiate(monotonicNow() + Nanos(limits_.negotiateMs) * nanosPerMs);
+    Nanos deadline = monotonicNow() + Nanos(limits_.negotiateMs) * nanosPerMs;
+    result = rfc2217(address_) ? negotiate(deadline) : awaitGreeting(deadline);
     // DTR may be up already; a server that did not take COM-PORT-OPTION would pass the commands to the unit.
     if (result != NetworkOpen::opened) endConnection(result == NetworkOpen::notSettable);
     established_ = result == NetworkOpen::opened;
@@ -99,6 +100,22 @@ NetworkOpen NetworkLine::awaitSettings(ComPortSetup& setup, Nanos deadline) {
     if (result == NetworkOpen::opened && setup.state() == ComPortSetup::State::refused)
         result = NetworkOpen::notSettable;
     return result;
+}
+
+// A server may greet a connection, or send it away with a few words when its port is in use, as
+// soon as it takes it. Either is over before the line is used, or the words would pass for the
+// unit's reply.
+NetworkOpen NetworkLine::awaitGreeting(Nanos deadline) {
+    for (;;) {
+        Nanos quietUntil = std::min(deadline, monotonicNow() + Nanos(limits_.greetingMs) * nanosPerMs);
+        switch (fill(quietUntil)) {
+        case Fill::got:
+            if (monotonicNow() >= deadline) return NetworkOpen::opened;
+            break;
+        case Fill::timedOut: return NetworkOpen::opened;
+        case Fill::closed: return NetworkOpen::refused;
+        }
+    }
 }
 
 bool NetworkLine::optionsHeld() const {

@@ -19,10 +19,11 @@ public:
     // Every wait of the line ends at one of these.
     struct Limits {
         int connectMs = 5000;    // the name looked up and the connection made
-        int negotiateMs = 3000;  // the Telnet options and the line's settings agreed
+        int negotiateMs = 3000;  // the Telnet options and the line's settings agreed, or the greeting over
         int receiveMs = 4000;    // each awaited byte, from when what was sent has left the server's line
         int sendMs = 500;        // the server taking what is sent
         int closeMs = 500;       // the server reading the last commands before the connection ends
+        int greetingMs = 200;    // raw TCP: the quiet after a connection that shows the server took it
     };
 
     NetworkLine() : NetworkLine(Limits{}) {}
@@ -59,6 +60,7 @@ private:
 
     NetworkOpen connect();
     NetworkOpen negotiate(Nanos deadline);
+    NetworkOpen awaitGreeting(Nanos deadline);
     NetworkOpen awaitSettings(ComPortSetup& setup, Nanos deadline);
     Fill fill(Nanos deadline);
     void take(const uint8_t* bytes, size_t count);

@@ -275,15 +275,46 @@ TEST_F(NetworkLineTest, TelnetServersThatDeclineWhatTheLineNeeds) {
 }
 
 TEST_F(NetworkLineTest, AServerThatLetsTheConnectionInAndSendsItAwayRefusesIt) {
-    Server server([&](Connection& c, int) {
-        c.send({IAC, WILL, SGA, IAC, DO, COMPORT});
-        const char* busy = "Port already in use\r\n";
-        c.send(Bytes(busy, busy + std::strlen(busy)));
-        c.close();
-    });
-    EXPECT_EQ(line.open(server.address()), NetworkOpen::refused);
-    EXPECT_EQ(line.openFailure(),
-              "rfc2217://127.0.0.1:" + std::to_string(server.port()) + ": a szerver elutasítja a kapcsolatot");
+    for (NetworkProtocol protocol : {NetworkProtocol::rfc2217, NetworkProtocol::rawTcp}) {
+        bool telnet = protocol == NetworkProtocol::rfc2217;
+        Server server(
+            [&](Connection& c, int) {
+                if (telnet) c.send({IAC, WILL, SGA, IAC, DO, COMPORT});
+                const char* busy = "Port already in use\r\n";
+                c.send(Bytes(busy, busy + std::strlen(busy)));
+                c.close();
+            },
+            1, telnet);
+        NetworkLine probe(limits);
+        EXPECT_EQ(probe.open(server.address(protocol)), NetworkOpen::refused);
+        EXPECT_EQ(probe.openFailure(), server.address(protocol).text() + ": a szerver elutasítja a kapcsolatot");
+    }
+}
+
+TEST_F(NetworkLineTest, AGreetingOnRawTcpIsOverBeforeTheLineIsUsed) {
+    Bytes clock;
+    Server server(
+        [&](Connection& c, int) {
+            const char* banner = "\r\nser2net port 7\r\n";
+            c.send(Bytes(banner, banner + std::strlen(banner)));
+            if (c.data(1) != Bytes{dcSetClock}) return;
+            c.send({dcAck});
+            clock = c.data(clockRecordSize);
+            c.send({dcAck});
+            restOf(c);
+        },
+        1, false);
+    auto start = Clock::now();
+    ASSERT_EQ(line.open(server.address(NetworkProtocol::rawTcp)), NetworkOpen::opened);
+    EXPECT_GE(msSince(start), limits.greetingMs);
+    std::tm t{};
+    t.tm_mon = 2;
+    t.tm_mday = 31;
+    t.tm_wday = 0;
+    EXPECT_TRUE(sendDate(dateSnapshotOf(t), line, host));
+    line.release();
+    server.join();
+    EXPECT_EQ(clock, (Bytes{3, 31, 6, 0, 0}));
 }
 
 TEST_F(NetworkLineTest, ABrokenConnectionEndsTheExchangeAtOnceAndTheNextOneConnectsAgain) {
