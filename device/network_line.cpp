@@ -82,7 +82,7 @@ NetworkOpen NetworkLine::negotiate(Nanos deadline) {
     ComPortSetup setup;
     wire.clear();
     for (const auto& request : ComPortSetup::requests()) appendSubnegotiation(wire, optionComPort, request);
-    if (!writeAll(wire, deadline)) return NetworkOpen::broken;
+    if (!writeAll(wire, deadline)) return NetworkOpen::refused;
     return awaitSettings(setup, deadline);
 }
 
