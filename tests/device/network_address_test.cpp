@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "device/network_address.h"
+#include "tests/device/network_printers.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "device/transfers.h"
 #include "device/unit_protocol.h"
 #include "tests/device/fake_com_server.h"
+#include "tests/device/network_printers.h"
 #include "tests/support/recording_host.h"
 
 namespace {

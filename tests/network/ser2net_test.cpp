@@ -11,6 +11,7 @@
 #include "device/transfers.h"
 #include "device/unit_protocol.h"
 #include "sim/unit_state.h"
+#include "tests/device/network_printers.h"
 #include "tests/device/unit_process.h"
 #include "tests/network/ser2net_process.h"
 #include "tests/support/recording_host.h"
