@@ -76,6 +76,23 @@ bool isNetworkAddress(std::string_view text) {
                        [](char c) { return isLetterOrDigit(c) || c == '+' || c == '-' || c == '.'; });
 }
 
+size_t networkAddressLength(std::string_view list) {
+    size_t mark = list.find("://");
+    if (!isNetworkAddress(list.substr(0, mark == std::string_view::npos ? 0 : mark + 3))) return 0;
+    size_t at = mark + 3;
+    if (at < list.size() && list[at] == '[') {
+        size_t close = list.find(']', at);
+        at = close == std::string_view::npos ? list.size() : close + 1;
+    } else {
+        at = std::min(list.find(':', at), list.size());
+    }
+    if (at < list.size() && list[at] == ':') {
+        ++at;
+        while (at < list.size() && list[at] != ':') ++at;
+    }
+    return at;
+}
+
 AddressParse parseNetworkAddress(std::string_view text, NetworkAddress& address) {
     size_t mark = text.find("://");
     if (mark == std::string_view::npos) return AddressParse::unknownScheme;

@@ -32,5 +32,8 @@ enum class AddressParse {
 // True when `text` is written as a network address ("name://..."), not as a device's path.
 bool isNetworkAddress(std::string_view text);
 AddressParse parseNetworkAddress(std::string_view text, NetworkAddress& address);
+// How much of `list` (items separated by colons) the network address at its start takes: up to the
+// colon after its port's digits, past the colons of the host's part. 0 when it starts with none.
+size_t networkAddressLength(std::string_view list);
 // The fault in the program's words, to stand after the address.
 std::string_view addressParseText(AddressParse result);

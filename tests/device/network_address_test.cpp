@@ -121,3 +121,22 @@ TEST(NetworkAddress, TheLockIsTheServersPortWhateverTheProtocol) {
     EXPECT_NE(a, b);
     EXPECT_EQ(c.lockKey(), "[::1]:2000");
 }
+
+TEST(NetworkAddress, AnAddressInAListOfPortsTakesItsOwnColons) {
+    struct Case {
+        const char* list;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"rfc2217://kazan:2000:/dev/ttyS0", 20},
+        {"tcp://[::1]:4001:tcp://10.0.0.2:4001", 16},
+        {"tcp://[fe80::1:2]:7000", 22},
+        {"rfc2217://host:2000", 19},
+        {"rfc2217://host", 14},          // no port: the whole item, for the parser to refuse
+        {"tcp://[::1:2000", 15},         // no bracket's end: the rest
+        {"tcp://host:20x0:COM2", 15},    // the port's text up to the next colon, for the parser to refuse
+        {"/dev/ttyUSB0:/dev/ttyS0", 0},  // a device
+        {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(networkAddressLength(c.list), c.length) << c.list;
+}
