@@ -458,6 +458,25 @@ TEST_F(NetworkLineTest, NothingListeningIsARefusal) {
     EXPECT_EQ(line.receiveByte(), rxTimeout);
 }
 
+TEST_F(NetworkLineTest, AnIpv6AddressIsConnectedTo) {
+    int listener = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    socklen_t size = sizeof a;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (listener >= 0) close(listener);
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    }
+    ASSERT_EQ(listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+    NetworkAddress address;
+    ASSERT_EQ(parseNetworkAddress("tcp://[::1]:" + std::to_string(ntohs(a.sin6_port)), address), AddressParse::ok);
+    EXPECT_EQ(line.open(address), NetworkOpen::opened);
+    line.release();
+    close(listener);
+}
+
 TEST_F(NetworkLineTest, AServerThatTakesNoMoreConnectionsCannotBeReachedInTime) {
     // A listener that accepts nothing: once its queue is full, the system no longer answers.
     int listener = socket(AF_INET, SOCK_STREAM, 0);
