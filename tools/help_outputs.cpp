@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string_view>
@@ -67,13 +66,14 @@ std::optional<Destination> destinationOf(const std::string& name, std::optional<
     return std::nullopt;
 }
 
-// The temporaries that exist now, for the signal handler to remove; changed only with the signals blocked.
+// The temporaries that exist now, for the signal handler to remove; changed only with the signals
+// held back, so the handler never sees one half changed.
 constexpr size_t maxOutputs = 4;
-char pending[maxOutputs][4096];
+std::string pending[maxOutputs];
 
 void removePending(int signal) {
-    for (char* path : pending)
-        if (path[0]) unlink(path);
+    for (const std::string& path : pending)
+        if (!path.empty()) unlink(path.c_str());
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -153,12 +153,11 @@ bool Writer::stage(const OutputFile& output) {
     std::optional<struct stat> old;
     if (stat(target->c_str(), &st) == 0) old = st;
     std::string temporary = (folderOf(*target) / temporaryName).string();
-    if (temporary.size() >= sizeof pending[0]) return false;
 
     signals.hold();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd >= 0) {
-        std::strcpy(pending[staged.size()], temporary.c_str());
+        pending[staged.size()] = temporary;
         staged.push_back({*target, temporary});
     }
     signals.release();
@@ -177,7 +176,7 @@ std::optional<size_t> Writer::commit() {
             failed = k;
             break;
         }
-        pending[k][0] = '\0';
+        pending[k].clear();
     }
     staged.erase(staged.begin(), staged.begin() + std::ptrdiff_t(k));
     discard();
@@ -189,7 +188,7 @@ void Writer::discard() {
     signals.hold();
     for (Staged& s : staged) unlink(s.temporary.c_str());
     staged.clear();
-    for (char* path : pending) path[0] = '\0';
+    for (std::string& path : pending) path.clear();
     signals.release();
 }
 

@@ -1,8 +1,6 @@
 // zevlon7-helpc SOURCE OUTPUT [SYMBOLS]: compiles a help source into a help file.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -44,22 +42,13 @@ struct Source {
 
 // The whole source; a pipe or a device is read as well, to its end.
 std::optional<Source> readSource(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     Source source;
-    bool ok = fstat(fd, &source.file) == 0;
+    std::ifstream in(path, std::ios::binary);
+    // Known by the name it was opened by, for the outputs to be told apart from it.
+    if (!in || stat(path, &source.file) != 0) return std::nullopt;
     char chunk[65536];
-    while (ok) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        source.bytes.append(chunk, size_t(n));
-    }
-    close(fd);
-    if (!ok) return std::nullopt;
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) source.bytes.append(chunk, size_t(in.gcount()));
+    if (in.bad()) return std::nullopt;
     return source;
 }
 
