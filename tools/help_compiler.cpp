@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "text/help_format.h"
 
@@ -119,6 +120,7 @@ private:
 
     std::vector<Topic> topics_;
     std::vector<helpformat::Filing> filings_;
+    std::set<int> contexts_;
     std::map<std::string, int, std::less<>> names_;  // in byte order, as the symbol file lists them
     std::optional<HelpParagraph> paragraph_;
     int blankLines_ = 0;
@@ -159,8 +161,8 @@ std::optional<std::string> Compiler::fileUnder(std::string_view item, int line) 
     if (context > helpformat::highestContext)
         return lineMessage(line, "context number above 16379: " + std::string(name));
     if (names_.count(name)) return lineMessage(line, "topic name used twice: " + std::string(name));
-    for (const helpformat::Filing& f : filings_)
-        if (f.context == context) return lineMessage(line, "context number used twice: " + std::to_string(context));
+    if (!contexts_.insert(context).second)
+        return lineMessage(line, "context number used twice: " + std::to_string(context));
     if (!isPlainName(name))
         messages_.push_back(lineMessage(line, "topic name " + std::string(name) +
                                                   " holds more than letters, digits and _;"
