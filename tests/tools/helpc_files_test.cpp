@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -65,6 +66,23 @@ void fileSizeLimit(bool killed) {
 
 bool isTemporary(const std::string& name) { return name.rfind(".zevlon7-helpc-", 0) == 0; }
 
+// A device the compiler must refuse, named `name` in the test's folder. A fault would replace what the
+// name leads to, so the superuser gets a device node of its own rather than the system's; other users
+// reach the system's device, which they could not replace.
+void makeDevice(TempDir& d, const char* name, unsigned minor) {
+    if (geteuid() != 0) {
+        fs::create_symlink(std::string("/dev/") + (minor == 7 ? "full" : "null"), d / name);
+        return;
+    }
+    EXPECT_EQ(mknod((d / name).c_str(), S_IFCHR | 0666, makedev(1, minor)), 0) << "mknod " << name;
+}
+
+bool mayMakeDevices() {
+    if (geteuid() != 0) return true;
+    TempDir probe;
+    return mknod((probe / "probe").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+}
+
 mode_t modeOf(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -73,6 +91,7 @@ mode_t modeOf(const std::string& path) {
 }  // namespace
 
 TEST(HelpCompilerFiles, EachCommandLineWritesItsFilesOrLeavesEveryFileAsItWas) {
+    if (!mayMakeDevices()) GTEST_SKIP() << "the superuser here may not make device nodes (mknod)";
     const HelpCompileResult compiled = compileHelp(source);
     ASSERT_TRUE(compiled.ok);
     ASSERT_GT(compiled.file.size(), 100u) << "the size limit must cut the help file";
@@ -133,12 +152,20 @@ TEST(HelpCompilerFiles, EachCommandLineWritesItsFilesOrLeavesEveryFileAsItWas) {
          {{"o.hlp", oldHelp}, {"l.h", oldHelp}},
          "l.h: is the help file as well"},
         {"SYMBOLS a device",
-         oldOutputs,
-         {"s.txt", "o.hlp", "/dev/full"},
+         [&](TempDir& d) {
+             oldOutputs(d);
+             makeDevice(d, "full", 7);
+         },
+         {"s.txt", "o.hlp", "full"},
          1,
-         {{"o.hlp", oldHelp}, {"o.h", oldSymbols}},
-         "/dev/full: is not a regular file; it is not written"},
-        {"OUTPUT a device", nullptr, {"s.txt", "/dev/null", "o.h"}, 1, {}, "/dev/null: is not a regular file"},
+         {{"o.hlp", oldHelp}, {"o.h", oldSymbols}, {"full", "(device)"}},
+         "full: is not a regular file; it is not written"},
+        {"OUTPUT a device",
+         [](TempDir& d) { makeDevice(d, "null", 3); },
+         {"s.txt", "null", "o.h"},
+         1,
+         {{"null", "(device)"}},
+         "null: is not a regular file"},
         {"OUTPUT an empty folder",
          [](TempDir& d) { fs::create_directory(d / "d"); },
          {"s.txt", "d"},
@@ -214,7 +241,9 @@ TEST(HelpCompilerFiles, EachCommandLineWritesItsFilesOrLeavesEveryFileAsItWas) {
         std::map<std::string, std::string> found;
         for (const std::string& name : dir.entries()) {
             if (c.exit == -SIGXFSZ && isTemporary(name)) continue;
-            found[name] = fs::is_directory(dir / name) ? "(folder)" : readFile(dir / name);
+            found[name] = fs::is_directory(dir / name)        ? "(folder)"
+                          : fs::is_character_file(dir / name) ? "(device)"
+                                                              : readFile(dir / name);
         }
         EXPECT_EQ(found, c.files) << c.what;
         EXPECT_TRUE(fs::is_symlink(dir / "l.hlp") || !fs::exists(dir / "l.hlp")) << c.what;
