@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/requirements.h"
+
 namespace {
 std::string quote(const std::string& s) {
     std::string out = "'";
@@ -46,6 +48,7 @@ std::string freshWorkDir(const std::string& name) {
 
 TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
                        const std::map<std::string, std::string>& env, int width, int height) {
+    requireProgram("tmux", "tmux");
     static int counter = 0;
     socket = "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::string envArgs;
