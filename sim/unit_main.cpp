@@ -63,6 +63,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zevlon7-unit: state file %s: %s\n", options.statePath.c_str(), problem.c_str());
         return 1;
     }
+    // The log is opened before anything is made, so that a wrong path stops the unit at once.
+    FILE* log = stdout;
+    if (!options.logPath.empty() && !(log = std::fopen(options.logPath.c_str(), "ae"))) {
+        std::fprintf(stderr, "zevlon7-unit: log %s: %s\n", options.logPath.c_str(), std::strerror(errno));
+        return 1;
+    }
     UnitState state;
     if (!loadUnitState(options.statePath, state))
         std::fprintf(stderr, "zevlon7-unit: %s is damaged; starting with empty programs\n", options.statePath.c_str());
@@ -105,17 +111,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     PacedLink link(master, options.paced, stopRequested, waitMask);
-    UnitResponder responder(link, options, state, [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+    // The "at N" lines of --tell-at go where the exchanges go, as they happen.
+    UnitResponder responder(link, options, state, [log](const std::string& line) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
     });
-    std::string log;
+    std::string exchange;
     UnitResponder::End end = UnitResponder::End::done;
     while (end == UnitResponder::End::done) {
-        end = responder.serveOne(log);
-        if (!log.empty()) {
-            std::printf("%s\n", log.c_str());
-            std::fflush(stdout);
+        end = responder.serveOne(exchange);
+        if (!exchange.empty()) {
+            std::fprintf(log, "%s\n", exchange.c_str());
+            std::fflush(log);
         }
     }
     if (!options.linkPath.empty()) unlink(options.linkPath.c_str());
