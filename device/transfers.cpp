@@ -28,7 +28,7 @@ bool lineReady(UnitLine& line, Reporter& reporter) {
     line.flushInput();
     std::string failure = line.openFailure();
     if (failure.empty()) return true;
-    reporter.report(messageWarning, std::string(commErrorText) + "\n\x03" + failureLine(failure));
+    reporter.report(messageWarning, commErrorNaming(failure));
     return false;
 }
 
@@ -71,6 +71,10 @@ bool reportFinalReply(uint16_t reply, Exchange& exchange, const char* successTex
 }
 
 }  // namespace
+
+std::string commErrorNaming(const std::string& failure) {
+    return std::string(commErrorText) + "\n\x03" + failureLine(failure);
+}
 
 DateSnapshot dateSnapshotOf(const std::tm& local) {
     DateSnapshot s;
