@@ -97,14 +97,15 @@ LineOpen SerialLine::open() {
 LineOpen SerialLine::takeDevice(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) return LineOpen::notSerial;
-    // The unit's bytes at 2400 baud raw would take a terminal from the user or the session using it.
-    if (isTerminalInUse(fd)) return LineOpen::terminalInUse;
     // A second program on the same device would steal the unit's replies: this program's own
     // copies keep out by flock, other programs by their lock files.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? LineOpen::busy : LineOpen::failed;
     const bool hardware = isHardwareSerial(path_, host_.charDeviceRoot);
     UucpLock::Take lock = lock_.take(host_.lockDir, path_, hardware ? nullptr : &st.st_ctim);
     if (lock == UucpLock::Take::heldByOther) return LineOpen::busy;
+    // The unit's bytes at 2400 baud raw would take a terminal from the user or the session using
+    // it. Asked with the device locked: two copies asking at once would each see the other's ask.
+    if (isTerminalInUse(fd)) return LineOpen::terminalInUse;
     haveSaved_ = tcgetattr(fd, &saved_) == 0;
     if (!haveSaved_ || !setUnitLine(fd)) return LineOpen::notSettable;
     // Exclusive use also keeps out programs that do not lock. A pseudo-terminal would keep it after

@@ -110,10 +110,14 @@ void UucpLock::release() {
     held_ = false;
 }
 
-std::optional<timespec> UucpLock::cutShortSince(const timespec* deviceMade) const {
+std::optional<timespec> UucpLock::cutShortSince(const timespec* deviceMade) {
     struct stat st;
     if (notePath_.empty() || lstat(notePath_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (deviceMade && before(st.st_mtim, *deviceMade)) return std::nullopt;
+    // A note of an earlier device of the name has done its work.
+    if (deviceMade && before(st.st_mtim, *deviceMade)) {
+        unlink(notePath_.c_str());
+        return std::nullopt;
+    }
     return st.st_mtim;
 }
 

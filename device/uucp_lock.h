@@ -34,9 +34,9 @@ public:
     bool staleFound() const { return staleFound_; }
     bool held() const { return held_; }
 
-    // The note that an exchange on the device was cut short: when it was made, when there is one
-    // (and it is not older than `deviceMade`, when given: a note of an earlier device of that name).
-    std::optional<timespec> cutShortSince(const timespec* deviceMade = nullptr) const;
+    // The note that an exchange on the device was cut short: when it was made, when there is one.
+    // Given `deviceMade`, a note older than it is of an earlier device of that name, and is removed.
+    std::optional<timespec> cutShortSince(const timespec* deviceMade = nullptr);
     // Makes the note, or makes it again; false when the folder takes none. The one for a signal
     // handler makes only async-signal-safe calls.
     bool noteCutShort();
