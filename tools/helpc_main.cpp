@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "text/standard_streams.h"
 #include "tools/help_compiler.h"
 
 namespace {
@@ -39,6 +40,8 @@ bool writeFile(const char* path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The output file must never take the number of a closed standard stream that a message then goes to.
+    openClosedStandardStreams();
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << usage;
         return 0;
