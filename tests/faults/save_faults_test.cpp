@@ -308,7 +308,61 @@ TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitch
             } else {
                 EXPECT_EQ(readFile(path), newBytes) << what;
             }
+            // The next save into the folder takes away the temporary the killed one left.
+            EXPECT_TRUE(replaceFileContents(dir.file("other.dat"), newBytes)) << what;
+            entries = dir.entries();
+            std::erase(entries, "p.dat");
+            EXPECT_EQ(entries, std::vector<std::string>{"other.dat"}) << what;
         }
+    }
+}
+
+// A save stopped in the middle, as by a slow disk, still holds its temporary: another save into the
+// same folder leaves it, and both end whole.
+TEST(SaveFaults, ATemporaryThatARunningSaveHoldsIsNotTakenAway) {
+    ProgramSession session = modifiedSession();
+    const std::string newBytes = formatProgramFile(session.programs);
+    const std::vector<Call> steps = stepsOfASave(session, false);
+    auto firstWrite = std::find(steps.begin(), steps.end(), Call::write);
+    auto rename = std::find(steps.begin(), steps.end(), Call::rename);
+    ASSERT_TRUE(firstWrite != steps.end() && rename != steps.end()) << describe(steps);
+    for (int step : {int(firstWrite - steps.begin()) + 1, int(rename - steps.begin()) + 1}) {
+        TempDir dir;
+        const std::string path = dir.file("p.dat");
+        writeFile(path, oldBytes);
+        pid_t pid = fork();
+        if (pid == 0) {
+            ProgramSession s = session;
+            RecordingHost host;
+            NamedFiles files(path);
+            armCallFaults({Call::write, 0, 0, step, true});
+            const SaveOutcome outcome = saveProgramFile(s, host, files);
+            disarmCallFaults();
+            _exit(outcome == SaveOutcome::saved ? 0 : 1);
+        }
+        // A failed check must not leave the save stopped for ever.
+        struct Reaped {
+            pid_t pid;
+            ~Reaped() {
+                if (kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+            }
+        } reaped{pid};
+        int status = 0;
+        waitpid(pid, &status, WUNTRACED);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "step " << step;
+        std::vector<std::string> held = dir.entries();
+        ASSERT_EQ(held.size(), 2u) << "step " << step << ": no temporary while the save runs";
+
+        EXPECT_TRUE(replaceFileContents(dir.file("other.dat"), newBytes));
+        std::vector<std::string> during = dir.entries();
+        std::erase(during, "other.dat");
+        EXPECT_EQ(during, held) << "step " << step << ": the running save's temporary was taken";
+
+        kill(pid, SIGCONT);
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << step << ": status " << status;
+        EXPECT_EQ(readFile(path), newBytes);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other.dat", "p.dat"}));
     }
 }
 
