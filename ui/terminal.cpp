@@ -263,10 +263,16 @@ void TCursesTerminal::readEvent(TEvent& event) {
 }
 
 void TCursesTerminal::endOfInput() {
-    // An input that has ended can bring no key any more: the program ends as on a hang-up.
+    // An input that has ended can bring no key any more: the program ends as on a hang-up, through
+    // the handler that rescues and restores where there is one.
     raise(SIGHUP);
-    // Hang-ups ignored (nohup) must not leave it waiting on an input that is gone.
+    // Hang-ups held back or ignored must not leave it going round on an input that is gone.
+    sigset_t hangUp;
+    sigemptyset(&hangUp);
+    sigaddset(&hangUp, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hangUp, nullptr);
     restoreForSignal();
     std::signal(SIGHUP, SIG_DFL);
     raise(SIGHUP);
+    _exit(128 + SIGHUP);
 }

@@ -15,6 +15,7 @@
 #include "programs/file_commands.h"
 #include "programs/file_replace.h"
 #include "programs/program_file.h"
+#include "programs/rescue_copy.h"
 #include "tests/faults/syscall_faults.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/test_files.h"
@@ -422,6 +423,48 @@ TEST(SaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
         replaced += now != oldBytes;
     }
     EXPECT_GT(replaced, 0) << "no kill came after a finished save";
+}
+
+// The rescue copy under the same faults: one whose write fails is taken away and written in the next
+// place; one whose sync or close fails is kept, as it is the only one and likely whole.
+TEST(SaveFaults, ARescueCopyCutShortGoesElsewhereAndOneNotSyncedOrClosedIsKept) {
+    const struct {
+        Call call;
+        int err;
+        RescueWritten written;
+        bool inHome;
+    } cases[] = {
+        {Call::write, ENOSPC, rescueWritten, true},
+        {Call::fsync, EIO, rescueMaybeIncomplete, false},
+        {Call::close, EIO, rescueMaybeIncomplete, false},
+    };
+    const ProgramTable table = modifiedSession().programs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(nameOf(c.call));
+        TempDir work, home;
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(work.path().c_str()) != 0) _exit(2);
+            setenv("HOME", home.path().c_str(), 1);
+            prepareRescuePlaces();
+            char name[rescueNameSize];
+            armCallFaults({c.call, 1, c.err, 0, false});
+            const int written = writeRescueCopy(table, name);
+            disarmCallFaults();
+            _exit(write(result[1], &written, sizeof written) == sizeof written ? 0 : 3);
+        }
+        close(result[1]);
+        int written = -1;
+        EXPECT_EQ(read(result[0], &written, sizeof written), ssize_t(sizeof written));
+        close(result[0]);
+        waitpid(pid, nullptr, 0);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ((c.inHome ? work : home).entries(), std::vector<std::string>{});
+        ASSERT_EQ((c.inHome ? home : work).entries(), std::vector<std::string>{"zevlon7-mentes.dat"});
+        EXPECT_EQ(readFile((c.inHome ? home : work) / "zevlon7-mentes.dat"), formatProgramFile(table));
+    }
 }
 
 }  // namespace
