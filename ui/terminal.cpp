@@ -48,7 +48,9 @@ volatile sig_atomic_t screenInUse = 0;
 // give back at the end, which must not be the screen's.
 volatile sig_atomic_t libraryStopping = 0;
 struct sigaction libraryStopAction;
-bool stopWrapped = false;
+// SIGTSTP as it was before the screen library took it, put back as soon as the screen is given back:
+// the library's handler would set the screen up again after a stop, modes and all.
+struct sigaction stopActionBefore;
 
 void onContinue(int) {
     const int savedErrno = errno;
@@ -72,7 +74,7 @@ void wrapLibraryStop() {
         return;
     struct sigaction wrapped = libraryStopAction;
     wrapped.sa_handler = onStop;
-    stopWrapped = sigaction(SIGTSTP, &wrapped, nullptr) == 0;
+    sigaction(SIGTSTP, &wrapped, nullptr);
 }
 
 // Sets the screen up again and draws it whole after a continue, without leaving it: leaving it
@@ -100,6 +102,7 @@ TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO) {
     termios before[3];
     bool isTerminal[3];
     for (int fd = 0; fd < 3; ++fd) isTerminal[fd] = tcgetattr(fd, &before[fd]) == 0;
+    sigaction(SIGTSTP, nullptr, &stopActionBefore);
     set_escdelay(TCursesInput::sequenceWaitMs);
     initscr();
     raw();
@@ -154,8 +157,7 @@ TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO) {
 TCursesTerminal::~TCursesTerminal() {
     screenInUse = 0;
     sigaction(SIGCONT, &savedContinueAction, nullptr);
-    if (stopWrapped) sigaction(SIGTSTP, &libraryStopAction, nullptr);
-    stopWrapped = false;
+    sigaction(SIGTSTP, &stopActionBefore, nullptr);
     mousemask(0, nullptr);
     curs_set(1);
     endwin();
@@ -168,6 +170,7 @@ TCursesTerminal::~TCursesTerminal() {
 
 void TCursesTerminal::restoreForSignal() {
     screenInUse = 0;
+    sigaction(SIGTSTP, &stopActionBefore, nullptr);
     if (resetLength) {
         ssize_t r = write(STDOUT_FILENO, resetSequence, resetLength);
         (void)r;

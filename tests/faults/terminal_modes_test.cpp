@@ -112,6 +112,9 @@ TEST(TerminalModes, AContinueSetsTheScreensModesBackAtOnceAndNeverTheShells) {
         watching = false;
         if (shellModesSet) code |= shellModesOnTheWay;
         delete terminal;
+        // A Ctrl+Z (now a signal) or a kill -TSTP while the program ends is a plain stop (none here,
+        // where no shell could continue it), never the screen set up again.
+        raise(SIGTSTP);
         if (tcgetattr(0, &now) != 0 || !sameModes(now, before)) code |= modesNotGivenBack;
         _exit(code);
     }
