@@ -229,21 +229,28 @@ TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"});
 }
 
-// Runs a save in a child that stops itself before its `step`-th call; there it is sent `signal` and
-// continued when that is not SIGKILL. The directory's entries while it was stopped go to `seen`.
-// The child's end status; -1 when it ran to its end without reaching that step.
-int signalledBeforeStep(const std::string& path, const ProgramSession& session, int step, int signal,
-                        std::vector<std::string>* seen = nullptr) {
+// Starts a save in a child that stops itself before its `step`-th call; the child ends with 0 when
+// the save was done.
+pid_t saveStoppingBefore(const std::string& path, const ProgramSession& session, int step) {
     pid_t pid = fork();
     if (pid == 0) {
         ProgramSession s = session;
         RecordingHost host;
         NamedFiles files(path);
         armCallFaults({Call::write, 0, 0, step, true});
-        saveProgramFile(s, host, files);
+        const SaveOutcome outcome = saveProgramFile(s, host, files);
         disarmCallFaults();
-        _exit(0);
+        _exit(outcome == SaveOutcome::saved ? 0 : 1);
     }
+    return pid;
+}
+
+// Runs a save that stops itself before its `step`-th call; there it is sent `signal` and continued
+// when that is not SIGKILL. The directory's entries while it was stopped go to `seen`. The child's
+// end status; -1 when it ran to its end without reaching that step.
+int signalledBeforeStep(const std::string& path, const ProgramSession& session, int step, int signal,
+                        std::vector<std::string>* seen = nullptr) {
+    pid_t pid = saveStoppingBefore(path, session, step);
     int status = 0;
     waitpid(pid, &status, WUNTRACED);
     if (!WIFSTOPPED(status)) return -1;
@@ -331,16 +338,7 @@ TEST(SaveFaults, ATemporaryThatARunningSaveHoldsIsNotTakenAway) {
         TempDir dir;
         const std::string path = dir.file("p.dat");
         writeFile(path, oldBytes);
-        pid_t pid = fork();
-        if (pid == 0) {
-            ProgramSession s = session;
-            RecordingHost host;
-            NamedFiles files(path);
-            armCallFaults({Call::write, 0, 0, step, true});
-            const SaveOutcome outcome = saveProgramFile(s, host, files);
-            disarmCallFaults();
-            _exit(outcome == SaveOutcome::saved ? 0 : 1);
-        }
+        pid_t pid = saveStoppingBefore(path, session, step);
         // A failed check must not leave the save stopped for ever.
         struct Reaped {
             pid_t pid;
