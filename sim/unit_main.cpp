@@ -67,6 +67,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zevlon7-unit: state file %s: %s\n", options.statePath.c_str(), problem.c_str());
         return 1;
     }
+    // The log is opened before anything is made, so that a wrong path stops the unit at once.
+    FILE* log = stdout;
+    if (!options.logPath.empty() && !(log = std::fopen(options.logPath.c_str(), "ae"))) {
+        std::fprintf(stderr, "zevlon7-unit: log %s: %s\n", options.logPath.c_str(), std::strerror(errno));
+        return 1;
+    }
     UnitState state;
     if (!loadUnitState(options.statePath, state))
         std::fprintf(stderr, "zevlon7-unit: %s is damaged; starting with empty programs\n", options.statePath.c_str());
@@ -110,13 +116,13 @@ int main(int argc, char** argv) {
 
     PacedLink link(master, options.paced, stopRequested, waitMask);
     UnitResponder responder(link, options, state);
-    std::string log;
+    std::string exchange;
     UnitResponder::End end = UnitResponder::End::done;
     while (end == UnitResponder::End::done) {
-        end = responder.serveOne(log);
-        if (!log.empty()) {
-            std::printf("%s\n", log.c_str());
-            std::fflush(stdout);
+        end = responder.serveOne(exchange);
+        if (!exchange.empty()) {
+            std::fprintf(log, "%s\n", exchange.c_str());
+            std::fflush(log);
         }
     }
     if (!options.linkPath.empty()) unlink(options.linkPath.c_str());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -49,8 +50,8 @@ TEST(UnitProgram, HelpListsEveryOption) {
     int status = -1;
     std::string help = runForOutput("--help", status);
     EXPECT_EQ(status, 0);
-    for (const char* option : {"--link", "--state", "--no-pacing", "--silent", "--wrong", "--wrong-byte", "--late",
-                               "--stop-after", "--hangup-after"})
+    for (const char* option : {"--link", "--state", "--log", "--no-pacing", "--silent", "--wrong", "--wrong-byte",
+                               "--late", "--stop-after", "--hangup-after"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     runForOutput("--silent nowhere", status);
     EXPECT_EQ(status, 2);
@@ -69,6 +70,8 @@ TEST(UnitProgram, WhatKeepsTheUnitFromStartingIsSaidBeforeItServes) {
         {"--state " + (dir / "no-such/s"),
          "state file " + (dir / "no-such/s") + ": cannot be written: No such file or directory"},
         {"--state=" + dir.path().string(), "state file " + dir.path().string() + ": Is a directory"},
+        {state + " --log " + (dir / "no-such/unit.log"),
+         "log " + (dir / "no-such/unit.log") + ": No such file or directory"},
         {state + " --link " + plain, "cannot make " + plain + ": exists and is not a symbolic link"},
         {state + " --link=" + (dir / "no-such/com1"),
          "cannot make " + (dir / "no-such/com1") + ": No such file or directory"},
@@ -141,4 +144,25 @@ TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
     EXPECT_EQ(unit.stop(), 0);
     std::string log = unit.nextLine(2000);
     EXPECT_EQ(log.rfind("clock rx ED | tx 37 | lost 01 02 03 04 05", 0), 0u) << log;
+}
+
+// With --log the exchanges' lines are added to the file, after what it held, and the output has the
+// device alone: a unit started in the program's own terminal leaves its screen untouched.
+TEST(UnitProgram, TheLogFileGetsTheExchangesAndTheOutputOnlyTheDevice) {
+    TempDir dir;
+    std::string log = dir / "unit.log";
+    writeFile(log, "an earlier run\n");
+    UnitProcess unit({"--no-pacing", "--state", dir / "s", "--log", log});
+    ASSERT_EQ(unit.device().rfind("/dev/pts/", 0), 0u) << unit.device();
+    SerialLine line(testReceiveWaitMs);
+    line.initLine(unit.device());
+    line.flushInput();
+    line.sendByte(dcSetClock);
+    ASSERT_EQ(line.receiveByte(), dcAck);
+    line.releaseLine();
+    EXPECT_EQ(unit.stop(), 0);
+    EXPECT_EQ(unit.nextLine(100), "");
+    std::string logged = readFile(log);
+    EXPECT_EQ(logged.rfind("an earlier run\nclock rx ED | tx 37", 0), 0u) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
 }
