@@ -15,6 +15,7 @@
 #include "sim/unit_options.h"
 #include "sim/unit_responder.h"
 #include "sim/unit_state.h"
+#include "text/standard_streams.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ std::string makeLink(const std::string& link, const char* target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the pseudo-terminal is opened: with standard output closed it would be given that
+    // number, and the unit's log would go down the line.
+    openClosedStandardStreams();
     UnitOptions options;
     std::string error;
     switch (parseUnitOptions(argc, argv, options, error)) {

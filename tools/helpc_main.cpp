@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text/standard_streams.h"
 #include "tools/help_compiler.h"
 #include "tools/help_outputs.h"
 
@@ -55,6 +56,8 @@ std::optional<Source> readSource(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The output file must never take the number of a closed standard stream that a message then goes to.
+    openClosedStandardStreams();
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << usageLine << usage;
         return 0;

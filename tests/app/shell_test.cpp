@@ -133,6 +133,21 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
     std::filesystem::current_path(before);
 }
 
+// After "Igen" the user wants the edits kept: cancelling the save dialog goes back to the program, as
+// a failed save does, and the edits are still there to be saved or dropped.
+TEST(Shell, ASaveCancelledAtExitGoesBackToTheProgram) {
+    Shell s;
+    s.state.programs.programsModified = true;
+    s.host.dialogResults = {cmYes, cmNo};
+    s.host.viewResults = {cmCancel};
+    s.terminal.press(kbF10);
+    s.terminal.press(kbF10);
+    s.app.run();
+    EXPECT_EQ(s.host.dialogTitles, (std::vector<std::string>{"Ellenörzés", "Ellenörzés"}));
+    EXPECT_EQ(s.host.viewTitles, std::vector<std::string>{"File mentés"});
+    EXPECT_TRUE(s.state.programs.programsModified);
+}
+
 TEST(Shell, CommandsGivenInsideADialogGoToTheDialog) {
     Shell s;
     auto* d = new TDialog(TRect(0, 0, 30, 8), "x");

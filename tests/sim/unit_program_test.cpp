@@ -1,8 +1,13 @@
 // The simulated unit as a program: its command line, its link, and a unit that is not yet listening.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "device/serial_line.h"
@@ -98,6 +103,30 @@ TEST(UnitProgram, TheLinkLeadsToTheDeviceUntilTheUnitStops) {
     EXPECT_EQ(unit.stop(), 0);
     struct stat st;
     EXPECT_NE(lstat(link.c_str(), &st), 0);
+}
+
+// Started with its standard output closed (from a script, say), the unit never gives that number
+// to its pseudo-terminal: the line it prints goes nowhere, not down the line to the program.
+TEST(UnitProgram, AClosedStandardOutputIsNotTheLine) {
+    TempDir dir;
+    const std::string link = dir / "com1", state = dir / "s";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(STDOUT_FILENO);
+        execl(ZEVLON7_UNIT, ZEVLON7_UNIT, "--no-pacing", "--state", state.c_str(), "--link", link.c_str(), nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::is_symlink(link); ++i) usleep(10000);
+    ASSERT_TRUE(std::filesystem::is_symlink(link)) << "the unit did not start";
+    int fd = open(link.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0) << "bytes came down the line";
+    close(fd);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
