@@ -1,18 +1,21 @@
 #include "cli/commands.h"
 
-#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/command_port.h"
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/port_choice.h"
+#include "cli/port_listing.h"
 #include "cli/program_listing.h"
+#include "cli/save_place.h"
 #include "cli/table_diff.h"
 #include "cli/watched_line.h"
 #include "device/transfers.h"
+#include "programs/program_check.h"
 #include "programs/program_file.h"
 #include "programs/program_save.h"
 
@@ -24,11 +27,13 @@ ProgramTable defaultTable() {
     return table;
 }
 
-// The program file read into `table` as a load from the menu reads it.
+// The program file read into `table`; only a sound one, since what it holds is to reach the unit
+// or stand for it.
 int loadFile(const std::string& path, ProgramTable& table) {
-    switch (readProgramFile(path, table)) {
+    std::string fault;
+    switch (readSoundProgramFile(path, table, fault)) {
     case ProgramFileRead::loaded: return exitDone;
-    case ProgramFileRead::notProgramFile: printMessage(notProgramFileText, path); return exitFile;
+    case ProgramFileRead::notProgramFile: printMessage(notProgramFileText, path + ": " + fault); return exitFile;
     case ProgramFileRead::openFailed: printMessage(loadFailedText, path + ": " + readCause(path, false)); break;
     case ProgramFileRead::readFailed: printMessage(loadFailedText, path + ": " + readCause(path, true)); break;
     }
@@ -45,13 +50,22 @@ int openPort(const CommandLine& command, SerialLine& line) {
     return exitPort;
 }
 
-// The unit's 50 programs into `table`; untouched on failure.
+// The unit's 50 programs into `table`; untouched on failure. A program with a value the unit cannot
+// hold is a wrong answer: it would be saved, listed or compared as a value that loads as another.
 int readUnit(const CommandLine& command, ProgramTable& table) {
-    SerialLine serial;
-    if (int status = openPort(command, serial)) return status;
-    WatchedLine line(serial, "Programok beolvasása", false);
+    CommandPort port;
+    if (int status = openPort(command, port.line())) return status;
+    WatchedLine line(port.line(), "Programok beolvasása", false);
     ExchangeReporter reporter(line);
-    return readPrograms(table, line, reporter) ? exitDone : exitUnit;
+    ProgramTable read = table;
+    if (!readPrograms(read, line, reporter)) return exitUnit;
+    if (std::string fault = tableOutOfRangeText(read); !fault.empty()) {
+        line.endProgress();
+        printMessage(commErrorText, port.line().devicePath() + ": hibás válasz: " + fault);
+        return exitUnit;
+    }
+    table = read;
+    return exitDone;
 }
 
 // A write to the unit: `exchange` runs on the opened port (a progress line titled `title`). When
@@ -59,20 +73,13 @@ int readUnit(const CommandLine& command, ProgramTable& table) {
 // command must.
 template <typename Exchange>
 int writeToUnit(const CommandLine& command, const char* title, Exchange exchange) {
-    SerialLine serial;
-    if (int status = openPort(command, serial)) return status;
-    WatchedLine line(serial, title, true);
+    CommandPort port;
+    if (int status = openPort(command, port.line())) return status;
+    WatchedLine line(port.line(), title, true);
     ExchangeReporter reporter(line);
     if (exchange(line, reporter)) return exitDone;
     if (!reporter.warned()) printMessage(sendFailedText, line.failure());
     return exitUnit;
-}
-
-int printed(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitDone;
-    printMessage(outputFailedText, writeCause(errno));
-    return exitFile;
 }
 
 int sendCommand(const CommandLine& command) {
@@ -82,17 +89,19 @@ int sendCommand(const CommandLine& command) {
                        [&](UnitLine& line, Reporter& reporter) { return sendPrograms(table, line, reporter); });
 }
 
+// The name is checked before the unit is read and taken only where it is still free when the file
+// is made: two reads into one name never replace each other.
 int readCommand(const CommandLine& command) {
-    struct stat st;
-    if (!command.force && lstat(command.file.c_str(), &st) == 0) {
-        printMessage(saveFailedText, command.file + ": " + std::string(fileExistsText));
+    if (std::string problem = savePlaceProblem(command.file, command.force); !problem.empty()) {
+        printMessage(saveFailedText, command.file + ": " + problem);
         return exitFile;
     }
     ProgramTable table = defaultTable();
     if (int status = readUnit(command, table)) return status;
     errno = 0;
-    if (saveProgramTable(table, command.file)) return exitDone;
-    printMessage(saveFailedText, command.file + ": " + writeCause(errno));
+    if (saveProgramTable(table, command.file, command.force ? SaveMode::replace : SaveMode::createOnly))
+        return exitDone;
+    printMessage(saveFailedText, command.file + ": " + saveFailureCause(command.file, errno));
     return exitFile;
 }
 
@@ -110,14 +119,20 @@ int checkCommand(const CommandLine& command) {
     if (int status = readUnit(command, unit)) return status;
     std::string out;
     for (const std::string& line : tableDifferences(file, unit)) out += line + '\n';
-    if (int status = printed(out)) return status;
+    if (int status = printOutput(out)) return status;
     return out.empty() ? exitDone : exitDifferent;
 }
 
 int listCommand(const CommandLine& command) {
     ProgramTable table = defaultTable();
     if (int status = command.unit ? readUnit(command, table) : loadFile(command.file, table)) return status;
-    return printed(command.csv ? listingCsv(table) : listingRows(table));
+    return printOutput(command.csv ? listingCsv(table) : listingRows(table));
+}
+
+int portsCommand() {
+    std::vector<SerialPort> ports = findSerialPorts();
+    if (ports.empty()) printMessage(noPortsText, "");
+    return printOutput(portListing(ports));
 }
 
 }  // namespace
@@ -127,5 +142,6 @@ int runCommand(const CommandLine& command) {
     if (command.command == "read") return readCommand(command);
     if (command.command == "clock") return clockCommand(command);
     if (command.command == "check") return checkCommand(command);
+    if (command.command == "ports") return portsCommand();
     return listCommand(command);
 }

@@ -31,9 +31,26 @@ std::string optionName(int argc, char** argv, int c) {
     return std::string(word, std::strcspn(word, "="));
 }
 
+// A long option that takes no value written with one ("--force=yes"): its name, else empty.
+std::string valueGivenToFlag(int argc, char** argv) {
+    const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    std::string_view arg = word;
+    size_t equals = arg.find('=');
+    if (arg.substr(0, 2) != "--" || equals == std::string_view::npos) return {};
+    std::string_view name = arg.substr(2, equals - 2);
+    const option* match = nullptr;
+    for (const option* o = longOptions; o->name; ++o)
+        if (!name.empty() && std::string_view(o->name).substr(0, name.size()) == name) {
+            if (match) return {};  // ambiguous: getopt says unknown
+            match = o;
+        }
+    return match && match->has_arg == no_argument ? std::string("--") + match->name : std::string();
+}
+
 // An option of one command given with another.
 const char* misplacedOption(const CommandLine& line) {
     const std::string& c = line.command;
+    if (!line.port.empty() && c == "ports") return "--port";
     if (line.force && c != "read") return "--force";
     if (line.at && c != "clock") return "--at";
     if (line.unit && c != "list") return "--unit";
@@ -49,7 +66,7 @@ bool checkCommand(CommandLine& line, const std::vector<std::string>& words, std:
     line.command = words[0];
     const std::string& c = line.command;
     bool takesFile = c == "send" || c == "read" || c == "check" || (c == "list" && !line.unit);
-    if (c != "send" && c != "read" && c != "clock" && c != "check" && c != "list") {
+    if (c != "send" && c != "read" && c != "clock" && c != "check" && c != "list" && c != "ports") {
         error = "ismeretlen parancs: " + c;
         return false;
     }
@@ -105,7 +122,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         case optionUnit: line.unit = true; break;
         case optionCsv: line.csv = true; break;
         case ':': error = "hiányzik a kapcsoló értéke: " + optionName(argc, argv, 0); return false;
-        default: error = "ismeretlen kapcsoló: " + optionName(argc, argv, optopt); return false;
+        default:
+            if (std::string flag = valueGivenToFlag(argc, argv); !flag.empty()) {
+                error = "nem kap értéket a kapcsoló: " + flag;
+                return false;
+            }
+            error = "ismeretlen kapcsoló: " + optionName(argc, argv, optopt);
+            return false;
         }
     }
     if (line.action != CommandLine::Action::run) return true;
@@ -124,6 +147,7 @@ const char* usageText() {
            "  check FILE    összeveti a mikrogép programjait a file-éval\n"
            "  list FILE     kiírja a file programjait, ahogy a táblázat mutatja\n"
            "  list --unit   kiírja a mikrogép programjait\n"
+           "  ports         kiírja a COM1-COM4 eszközét és állandó neveit\n"
            "\n"
            "Kapcsolók:\n"
            "  -p, --port PORT  COM1-COM4 vagy az eszköz útvonala; enélkül a zevlon7.cfg\n"
@@ -135,6 +159,7 @@ const char* usageText() {
            "  -h, --help       ez a leírás\n"
            "  -V, --version    a program változata\n"
            "\n"
-           "Kilépési kód: 0 kész, 1 eltérés (check), 2 hibás parancssor, 3 file hiba,\n"
-           "4 a port nem nyitható meg, 5 a mikrogép nem vagy hibásan válaszolt.\n";
+           "Kilépési kód: 0 kész, 1 eltérés (check), 2 hibás parancssor, 3 file hiba\n"
+           "vagy a kimenet nem írható, 4 a port nem nyitható meg, 5 a mikrogép nem vagy\n"
+           "hibásan válaszolt.\n";
 }

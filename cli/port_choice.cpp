@@ -3,17 +3,9 @@
 #include <string_view>
 
 #include "cli/messages.h"
-#include "conventions/report.h"
 #include "device/port_setting.h"
 
 namespace {
-
-// Keeps what readConfig would show in a message box.
-class KeptMessage : public Reporter {
-public:
-    std::string text;
-    void report(MessageKind, std::string_view message) override { text = message; }
-};
 
 ChosenPort portOf(const PortSession& session) {
     std::string device = currentDevice(session);
@@ -33,12 +25,15 @@ bool choosePortForCommand(const std::string& option, ChosenPort& port) {
         port = portOf(session);
         return true;
     }
-    KeptMessage message;
-    if (readConfig(session, message) == 0 || message.text == missingConfigText) {
-        // Without the file the screen program would ask; a command takes COM1, as it stands.
-        port = portOf(session);
-        return true;
+    switch (ConfigRead read = readPortConfig(session)) {
+    case ConfigRead::taken:
+    // Without the file the screen program would ask; a command takes COM1, as it stands.
+    case ConfigRead::missing: port = portOf(session); return true;
+    case ConfigRead::badPort: printMessage(badPortText, session.configPath); return false;
+    default:
+        // A file that is there but cannot be read names a port all the same, only not which: COM1
+        // would be a guess, and maybe another unit.
+        printMessage(configUnreadableText, session.configPath + ": " + std::string(configReadText(read)));
+        return false;
     }
-    printMessage(message.text, session.configPath);
-    return false;
 }

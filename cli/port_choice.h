@@ -8,6 +8,7 @@ struct ChosenPort {
     std::string name;    // the device, or COMn when there is none, for messages
 };
 
-// From --port (COM1-COM4 or a path), else from zevlon7.cfg, else COM1. False after a message
-// when zevlon7.cfg names a port that this machine does not have.
+// From --port (COM1-COM4 or a path), else from zevlon7.cfg, else, when there is no zevlon7.cfg,
+// COM1. False after a message when zevlon7.cfg names a port that this machine does not have, or is
+// there but cannot be read.
 bool choosePortForCommand(const std::string& option, ChosenPort& port);

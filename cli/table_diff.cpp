@@ -1,25 +1,12 @@
 #include "cli/table_diff.h"
 
-#include <array>
+#include <span>
 #include <string_view>
 
 #include "device/unit_protocol.h"
+#include "programs/program_check.h"
 
 namespace {
-
-// In the order of the program file's items.
-constexpr std::array<std::string_view, 10> fieldNames = {
-    "bekapcsolás óra",
-    "bekapcsolás perc",
-    "kikapcsolás óra",
-    "kikapcsolás perc",
-    "bekapcsolás nap",
-    "kikapcsolás nap",
-    "relé",
-    "ismétlés tipusa",
-    "ismétlés száma",
-    "idözítés",
-};
 
 // The program as the unit holds it once sent: the low 8 bits of each number, written as texts.
 SwitchProgram asSent(const SwitchProgram& p) {
@@ -29,14 +16,37 @@ SwitchProgram asSent(const SwitchProgram& p) {
     return sent;
 }
 
-// The field's text, or its number where the text cannot hold it.
-std::vector<std::string> texts(const SwitchProgram& p) {
-    std::vector<std::string> out;
-    forEachValueField(p, [&](const auto& field) {
-        bool fits = field.view() != timeOverflowText && field.view() != selectorOverflowText;
-        out.push_back(fits ? std::string(field.view()) : std::to_string(field.number));
-    });
-    return out;
+std::string_view trimmed(std::string_view s) {
+    size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string named(std::span<const std::string_view> names, int value) {
+    if (value >= 0 && size_t(value) < names.size()) return std::string(trimmed(names[size_t(value)]));
+    return std::to_string(value);
+}
+
+// The two digits of a time, or the number where they cannot hold it.
+std::string digits(const TimeField& f) {
+    return f.view() == timeOverflowText ? std::to_string(f.number) : std::string(f.view());
+}
+
+// A value of field `item` in the words of the program table: times as two digits, the selectors
+// by their names, the pulse length in seconds.
+std::string shown(const SwitchProgram& p, int item) {
+    switch (item) {
+    case 0: return digits(p.onHour);
+    case 1: return digits(p.onMinute);
+    case 2: return digits(p.offHour);
+    case 3: return digits(p.offMinute);
+    case 4: return named(dayNames, p.onDay.number);
+    case 5: return named(dayNames, p.offDay.number);
+    case 6: return named(relayNames, p.relays.number);
+    case 7: return named(repeatTypeNames, p.repeatType.number);
+    case 8: return named(repeatCountNames, p.repeatCount.number);
+    default: return digits(p.pulseSeconds) + "mp";
+    }
 }
 
 std::vector<int> numbers(const SwitchProgram& p) {
@@ -52,14 +62,16 @@ std::vector<std::string> tableDifferences(const ProgramTable& file, const Progra
     for (int i = 0; i < programCount; ++i) {
         SwitchProgram want = asSent(file[size_t(i)]), have = asSent(unit[size_t(i)]);
         std::vector<int> wantNumbers = numbers(want), haveNumbers = numbers(have);
-        std::vector<std::string> wantTexts = texts(want), haveTexts = texts(have);
         std::string line;
-        for (size_t f = 0; f < fieldNames.size(); ++f) {
-            if (wantNumbers[f] == haveNumbers[f]) continue;
+        for (int f = 0; f < programItemCount - 1; ++f) {
+            if (wantNumbers[size_t(f)] == haveNumbers[size_t(f)]) continue;
             line += line.empty() ? ": " : "; ";
-            line += std::string(fieldNames[f]) + ": file " + wantTexts[f] + ", mikrogép " + haveTexts[f];
+            line += std::string(itemNames[size_t(f)]) + ": file " + shown(want, f) + ", mikrogép " + shown(have, f);
         }
-        if (!line.empty()) lines.push_back(std::to_string(i + 1) + ". program" + line);
+        if (line.empty()) continue;
+        // The unit switches nothing by such a program, whatever its other fields hold.
+        bool unused = !isUsed(want) && !isUsed(have);
+        lines.push_back(std::to_string(i + 1) + ". program" + (unused ? " (nem használt)" : "") + line);
     }
     return lines;
 }

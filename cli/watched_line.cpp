@@ -10,26 +10,36 @@ constexpr int progressStep = unitRecordSize;  // the line is written again after
 }  // namespace
 
 WatchedLine::WatchedLine(SerialLine& line, std::string_view title, bool sending)
-    : line_(line), title_(title), sending_(sending), showProgress_(!title.empty() && isatty(STDERR_FILENO)) {}
+    : line_(line), title_(title), sending_(sending), showProgress_(!title.empty() && isatty(STDERR_FILENO)) {
+    // A write counts what has left the line, not what was handed to it: the first byte is the command.
+    if (showProgress_ && sending_) line_.watchOutput([this](int left) { show(left - 1); });
+}
+
+WatchedLine::~WatchedLine() {
+    if (showProgress_ && sending_) line_.watchOutput(nullptr);
+    endProgress();
+}
 
 uint16_t WatchedLine::sendByte(uint16_t value) {
     uint16_t result = line_.sendByte(value);
     sendFailed_ = result != 0;
-    if (!sendFailed_ && sending_) count(sent_);
     return result;
 }
 
+// A read counts what came; the first byte is the acknowledge.
 uint16_t WatchedLine::receiveByte() {
     lastReply_ = line_.receiveByte();
-    if (lastReply_ != rxTimeout && !sending_) count(received_);
+    if (lastReply_ != rxTimeout && !sending_) show(received_++);
     return lastReply_;
 }
 
-// The first byte of either direction is the command or its acknowledge; the rest are the data.
-void WatchedLine::count(int& counter) {
-    int data = counter++;
-    if (!showProgress_ || data == 0 || (data % progressStep != 0 && data != tableBytes)) return;
-    std::fprintf(stderr, "\r%s: %3d/%d", title_.c_str(), data, tableBytes);
+void WatchedLine::show(int data) {
+    if (!showProgress_ || data <= shown_) return;
+    // Written again after every program, and at the end.
+    int step = data == tableBytes ? data : data - data % progressStep;
+    if (step <= shown_) return;
+    shown_ = step;
+    std::fprintf(stderr, "\r%s: %3d/%d", title_.c_str(), step, tableBytes);
     std::fflush(stderr);
     progressShown_ = true;
 }

@@ -11,14 +11,18 @@
 class WatchedLine : public UnitLine {
 public:
     // `title` names the transfer on its progress line; empty for none (the clock's five bytes).
-    // `sending`: the progress counts the bytes sent, else those received.
+    // `sending`: the progress counts the bytes that have left the line, else those received.
     WatchedLine(SerialLine& line, std::string_view title, bool sending);
-    ~WatchedLine() override { endProgress(); }
+    ~WatchedLine() override;
+    WatchedLine(const WatchedLine&) = delete;
+    WatchedLine& operator=(const WatchedLine&) = delete;
 
     void flushInput() override { line_.flushInput(); }
     uint16_t sendByte(uint16_t value) override;
     uint16_t receiveByte() override;
     void pause(int milliseconds) override { line_.pause(milliseconds); }
+    void startExchange() override { line_.startExchange(); }
+    void endExchange(bool complete) override { line_.endExchange(complete); }
     std::string openFailure() const override { return line_.openFailure(); }
 
     // The device and why the exchange failed: the line broke off, a byte could not be sent, the
@@ -28,14 +32,14 @@ public:
     void endProgress();
 
 private:
-    void count(int& counter);
+    void show(int data);
 
     SerialLine& line_;
     std::string title_;
     bool sending_;
     bool showProgress_;
     bool progressShown_ = false;
-    int sent_ = 0, received_ = 0;
+    int received_ = 0, shown_ = 0;
     bool sendFailed_ = false;
     uint16_t lastReply_ = rxTimeout;
 };

@@ -7,6 +7,9 @@
 // Message kinds, each shown with one "O~K~" button: the options word of the message box.
 enum MessageKind : uint16_t { messageWarning = 0x400, messageError = 0x401, messageConfirmation = 0x403 };
 
+// Characters on a line of a message box's text; a longer line is wrapped at a blank.
+inline constexpr int messageLineWidth = 35;
+
 class Reporter {
 public:
     virtual ~Reporter() = default;

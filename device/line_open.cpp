@@ -26,6 +26,7 @@ std::string_view lineOpenText(LineOpen result) {
     case LineOpen::busy: return "más program használja";
     case LineOpen::noPermission: return "nincs jog (dialout)";
     case LineOpen::notSerial: return "nem soros eszköz";
+    case LineOpen::terminalInUse: return "használatban lévö terminál";
     case LineOpen::notSettable: return "nem állítható be";
     case LineOpen::lost: return "állítsa be újra a portot";
     case LineOpen::failed: break;

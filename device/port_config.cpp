@@ -11,22 +11,30 @@
 
 namespace {
 constexpr off_t portDigitOffset = 15;
-constexpr int unreadable = -2, noDigit = -1;
 
-// The byte at the port digit's offset, noDigit for a shorter file, unreadable when the file is not a
-// regular one or cannot be read. Opened without waiting: a pipe or a device of that name must not
-// hold up start-up.
-int readPortDigit(const std::string& path) {
+struct PortDigit {
+    ConfigRead outcome;  // taken when the file could be read; badPort when it is shorter
+    int digit = 0;
+};
+
+// The byte at the port digit's offset. Opened without waiting: a pipe or a device of that name
+// must not hold up start-up.
+PortDigit readPortDigit(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return unreadable;
-    int result = unreadable;
+    if (fd < 0) {
+        if (errno == ENOENT) return {ConfigRead::missing};
+        if (errno == EACCES || errno == EPERM) return {ConfigRead::noPermission};
+        return {errno == ENXIO || errno == EISDIR ? ConfigRead::notRegularFile : ConfigRead::readFailed};
+    }
+    PortDigit result{ConfigRead::notRegularFile};
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         unsigned char c;
         ssize_t n;
         do n = pread(fd, &c, 1, portDigitOffset);
         while (n < 0 && errno == EINTR);
-        result = n == 1 ? c : n == 0 ? noDigit : unreadable;
+        if (n == 1) result = {ConfigRead::taken, c};
+        else result = {n == 0 ? ConfigRead::badPort : ConfigRead::readFailed};
     }
     close(fd);
     return result;
@@ -50,21 +58,38 @@ std::string currentDevice(const PortSession& session) {
     return session.devices[size_t(session.portIndex)];
 }
 
+ConfigRead readPortConfig(PortSession& session) {
+    PortDigit read = readPortDigit(session.configPath);
+    if (read.outcome != ConfigRead::taken) return read.outcome;
+    int c = read.digit;
+    if (c < '1' || c > '4') return ConfigRead::badPort;
+    // Kept even when out of range, so the port dialog opens preset with it.
+    session.portIndex = int16_t(c - '1');
+    if (c - '0' > session.portCount) return ConfigRead::badPort;
+    applyPort(session);
+    return ConfigRead::taken;
+}
+
+std::string_view configReadText(ConfigRead outcome) {
+    switch (outcome) {
+    case ConfigRead::taken: return {};
+    case ConfigRead::missing: return "nincs ilyen file";
+    case ConfigRead::noPermission: return "nincs jog";
+    case ConfigRead::notRegularFile: return "nem közönséges file";
+    case ConfigRead::badPort: return "hibás port";
+    case ConfigRead::readFailed: break;
+    }
+    return "olvasási hiba";
+}
+
 int16_t readConfig(PortSession& session, Reporter& reporter) {
-    int c = readPortDigit(session.configPath);
-    if (c == unreadable) {
-        reporter.report(messageError, missingConfigText);
-        return -10;
+    switch (readPortConfig(session)) {
+    case ConfigRead::taken: return 0;
+    case ConfigRead::badPort: reporter.report(messageError, badPortText); return -10;
+    default: break;
     }
-    if (c >= '1' && c <= '4') {
-        // Kept even when out of range, so the port dialog opens preset with it.
-        session.portIndex = int16_t(c - '1');
-        if (c - '0' <= session.portCount) {
-            applyPort(session);
-            return 0;
-        }
-    }
-    reporter.report(messageError, badPortText);
+    // A file that cannot be read is asked about as a missing one: the port is chosen and written anew.
+    reporter.report(messageError, missingConfigText);
     return -10;
 }
 

@@ -28,7 +28,24 @@ uint16_t portBaseOf(int16_t portIndex);
 // The host device of the current port; empty when this machine has no such port.
 std::string currentDevice(const PortSession& session);
 
-// 0 when the port was taken from the configuration file and applied; -10 after a message.
+// What the configuration file gave.
+enum class ConfigRead {
+    taken,           // the port was taken from it and applied
+    missing,         // there is no such file
+    noPermission,    // it may not be read
+    notRegularFile,  // a folder, a pipe or a device of that name
+    readFailed,      // reading it failed
+    badPort,         // its port digit is missing, not 1 to 4, or beyond the ports of this machine
+};
+
+// Takes the port from the configuration file without a word; when the digit is 1 to 4 but beyond
+// this machine's ports, portIndex is set all the same, for the port dialog's preset.
+ConfigRead readPortConfig(PortSession& session);
+// The cause, for a message that names the file.
+std::string_view configReadText(ConfigRead outcome);
+
+// 0 when the port was taken from the configuration file and applied; -10 after a message: the
+// bad-port one, or for a file that is missing or cannot be read the missing-file one.
 int16_t readConfig(PortSession& session, Reporter& reporter);
 void applyPort(PortSession& session);
 // A failed write is silent: the port stays applied for this run.

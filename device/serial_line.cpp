@@ -10,20 +10,33 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
 #include "device/line_settings.h"
 #include "device/serial_device.h"
+#include "device/terminal_use.h"
 
 namespace {
 
 using Nanos = long long;
 
 constexpr Nanos characterTime = 1000000000LL * 10 / 2400;
+constexpr Nanos msec = 1000000;
+// The longest the line waits for quiet: a unit's rest after the whole table it may still be sending.
+constexpr Nanos settleLimit = Nanos(SerialLine::unitRestMs) * msec + 500 * characterTime + 500 * msec;
 
 Nanos monotonicNow() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return Nanos(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A moment of the real-time clock (a file's time) on the monotonic clock.
+Nanos monotonicOf(const timespec& real) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    Nanos ago = (Nanos(now.tv_sec) - real.tv_sec) * 1000000000 + (now.tv_nsec - real.tv_nsec);
+    return monotonicNow() - ago;
 }
 
 timespec toTimespec(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
@@ -51,12 +64,13 @@ bool lostDevice(int err) { return err == EIO || err == ENXIO || err == ENODEV ||
 
 }  // namespace
 
-SerialLine::~SerialLine() { close(); }
+SerialLine::~SerialLine() { releaseLine(); }
 
 LineOpen SerialLine::initLine(std::string_view devicePath) {
     if (devicePath != path_) {
         if (isOpen()) releaseLine();
         path_ = std::string(devicePath);
+        restUntil_ = 0;
     }
     if (!isOpen()) return open();
     if (!setUnitLine(fd_.load())) {
@@ -71,21 +85,57 @@ LineOpen SerialLine::open() {
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return lastOpen_ = lineOpenOfErrno(errno);
     lastOpen_ = takeDevice(fd);
-    if (lastOpen_ == LineOpen::opened) fd_.store(fd);
-    else ::close(fd);
+    if (lastOpen_ == LineOpen::opened) {
+        fd_.store(fd);
+        return lastOpen_;
+    }
+    lock_.release();
+    ::close(fd);
     return lastOpen_;
 }
 
 LineOpen SerialLine::takeDevice(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) return LineOpen::notSerial;
-    // A second program on the same device would steal the unit's replies.
+    // A second program on the same device would steal the unit's replies: this program's own
+    // copies keep out by flock, other programs by their lock files.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? LineOpen::busy : LineOpen::failed;
-    if (!setUnitLine(fd)) return LineOpen::notSettable;
+    const bool hardware = isHardwareSerial(path_, host_.charDeviceRoot);
+    UucpLock::Take lock = lock_.take(host_.lockDir, path_, hardware ? nullptr : &st.st_ctim);
+    if (lock == UucpLock::Take::heldByOther) return LineOpen::busy;
+    // The unit's bytes at 2400 baud raw would take a terminal from the user or the session using
+    // it. Asked with the device locked: two copies asking at once would each see the other's ask.
+    if (isTerminalInUse(fd)) return LineOpen::terminalInUse;
+    haveSaved_ = tcgetattr(fd, &saved_) == 0;
+    if (!haveSaved_ || !setUnitLine(fd)) return LineOpen::notSettable;
     // Exclusive use also keeps out programs that do not lock. A pseudo-terminal would keep it after
     // this program was killed, closed to every later start but root's, so only hardware gets it.
-    if (isHardwareSerial(path_, charDeviceRoot_) && ioctl(fd, TIOCEXCL) != 0) return LineOpen::failed;
+    if (hardware && ioctl(fd, TIOCEXCL) != 0) return LineOpen::failed;
+    // A lock file of our own tells that the last user of the line let it go, and without a note of
+    // an exchange cut short, that it left the unit at rest.
+    atRest_ = lock == UucpLock::Take::taken && !lock_.staleFound();
+    sawInput_ = false;
+    outputPending_ = false;
+    lineFreeAt_ = monotonicNow();
+    if (lock_.staleFound()) restAfterStaleLock(fd);
+    if (std::optional<timespec> cut = lock_.cutShortSince(hardware ? nullptr : &st.st_ctim)) {
+        atRest_ = false;
+        restUntil_ = std::max(restUntil_.load(), monotonicOf(*cut) + Nanos(unitRestMs) * msec);
+    }
     return LineOpen::opened;
+}
+
+// A lock left by a program that ended while it held the device: that program may have left the
+// unit inside an exchange, which it gives up unitRestMs after the last byte it got. The device's
+// time of last writing tells when that was, to the kernel's eight seconds.
+void SerialLine::restAfterStaleLock(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    timespec real;
+    clock_gettime(CLOCK_REALTIME, &real);
+    Nanos lastWritingEnds = (Nanos(st.st_mtime | 7) + 1) * 1000000000;
+    Nanos left = lastWritingEnds + Nanos(unitRestMs) * msec - (Nanos(real.tv_sec) * 1000000000 + real.tv_nsec);
+    if (left > 0) restUntil_ = monotonicNow() + std::min(left, Nanos(unitRestMs) * msec);
 }
 
 void SerialLine::reopenForExchange() {
@@ -95,35 +145,58 @@ void SerialLine::reopenForExchange() {
         lastOpen_ = lineOpenOfErrno(errno);
         return;
     }
-    if (isHardwareSerial(path_, charDeviceRoot_)) open();
+    // Busy is no reason to stay closed: the device is still the one the port names.
+    if (lastOpen_ == LineOpen::busy || isHardwareSerial(path_, host_.charDeviceRoot)) open();
     else if (lastOpen_ == LineOpen::missing) lastOpen_ = LineOpen::lost;  // there now: the port must be applied
 }
 
-void SerialLine::close() {
-    int fd = fd_.exchange(-1);
-    if (fd >= 0) {
-        ioctl(fd, TIOCNXCL);  // the device would otherwise stay closed to the next open
-        ::close(fd);
-    }
-    outputPending_ = false;
+// Puts the device back as it was found.
+void SerialLine::giveBack(int fd) const noexcept {
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIC, &lines);
+    if (haveSaved_) tcsetattr(fd, TCSANOW, &saved_);
+    ioctl(fd, TIOCNXCL);  // the device would otherwise stay closed to the next open
 }
 
+void SerialLine::close(bool restore) {
+    int fd = fd_.exchange(-1);
+    if (fd >= 0) {
+        if (restore) giveBack(fd);
+        else ioctl(fd, TIOCNXCL);
+        ::close(fd);
+    }
+    lock_.release();
+    outputPending_ = false;
+    inExchange_ = false;
+}
+
+// The device went away: it has no settings left to give back.
 void SerialLine::lose() {
-    close();
+    if (isOpen()) dropQueued(fd_.load());
+    close(false);
     lastOpen_ = LineOpen::lost;
 }
 
 void SerialLine::releaseLine() {
-    releaseLineForSignal();
-    lose();
+    int fd = fd_.load();
+    if (fd >= 0 && inExchange_) endExchange(false);
+    // Where no note can tell the next program of an exchange cut short, the unit is given its time here.
+    if (fd >= 0 && restUntil_ > monotonicNow() && !lock_.cutShortSince()) awaitRest(monotonicNow(), 0, false);
+    if (isOpen()) close(true);
+    lastOpen_ = LineOpen::lost;
 }
 
 void SerialLine::releaseLineForSignal() const noexcept {
     int fd = fd_.load();
     if (fd < 0) return;
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIC, &lines);
-    ioctl(fd, TIOCNXCL);
+    // Nothing of a broken-off exchange may reach the unit after the program, nor hold up its end.
+    tcflush(fd, TCOFLUSH);
+    giveBack(fd);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    bool unitAtRest = !inExchange_ && restUntil_ <= Nanos(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (!unitAtRest) lock_.noteCutShortForSignal();
+    lock_.releaseForSignal();
 }
 
 std::string SerialLine::openFailure() const {
@@ -132,15 +205,48 @@ std::string SerialLine::openFailure() const {
     return path_ + ": " + std::string(lineOpenText(lastOpen_));
 }
 
+void SerialLine::watchOutput(std::function<void(int)> bytesLeft) {
+    watcher_ = std::move(bytesLeft);
+    written_ = left_ = 0;
+}
+
+// The bytes sent since watchOutput that have left: neither those the driver still queues, nor
+// more than 2400 baud carries from when each could start.
+int SerialLine::bytesLeft(int fd) const {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
+    Nanos onLine = lineFreeAt_ - monotonicNow();
+    int carrying = onLine > 0 ? int((onLine + characterTime - 1) / characterTime) : 0;
+    int left = written_ - std::max(queued, carrying);
+    return std::clamp(left, left_, written_);
+}
+
+void SerialLine::reportBytesLeft(int fd) {
+    int left = bytesLeft(fd);
+    if (left == left_) return;
+    left_ = left;
+    if (watcher_) watcher_(left_);
+}
+
+// What is still queued never leaves.
+void SerialLine::dropQueued(int fd) {
+    written_ = bytesLeft(fd);
+    left_ = written_;
+    lineFreeAt_ = std::min(lineFreeAt_, monotonicNow());
+}
+
 uint16_t SerialLine::sendByte(uint16_t value) {
     int fd = fd_.load();
     if (fd < 0) return 1;
     unsigned char byte = static_cast<unsigned char>(value & 0xFF);
-    Nanos deadline = monotonicNow() + Nanos(sendTimeoutMs) * 1000000;
+    Nanos deadline = monotonicNow() + Nanos(sendTimeoutMs) * msec;
     for (;;) {
         ssize_t n = ::write(fd, &byte, 1);
         if (n == 1) {
             outputPending_ = true;
+            receivedSinceSend_ = 0;
+            ++written_;
+            lineFreeAt_ = std::max(lineFreeAt_, monotonicNow()) + characterTime;
             return 0;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -155,6 +261,7 @@ uint16_t SerialLine::sendByte(uint16_t value) {
         }
         if (ev == 0) {
             // The exchange ends here; what is still queued must not reach the unit later.
+            dropQueued(fd);
             tcflush(fd, TCOFLUSH);
             outputPending_ = false;
             return 1;
@@ -173,12 +280,14 @@ SerialLine::Drain SerialLine::drainOutput() {
     while (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
         Nanos now = monotonicNow();
         if (queued != before) progressAt = now;
-        else if (now - progressAt >= Nanos(sendTimeoutMs) * 1000000) {
+        else if (now - progressAt >= Nanos(sendTimeoutMs) * msec) {
+            dropQueued(fd);
             tcflush(fd, TCOFLUSH);
             return Drain::stalled;
         }
         before = queued;
-        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100000000));
+        reportBytesLeft(fd);
+        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100 * msec));
     }
     // What the queue no longer holds may still be in the hardware's own buffer.
     while (tcdrain(fd) != 0) {
@@ -186,6 +295,7 @@ SerialLine::Drain SerialLine::drainOutput() {
         if (lostDevice(errno)) return Drain::lost;
         break;
     }
+    reportBytesLeft(fd);
     return Drain::done;
 }
 
@@ -197,18 +307,34 @@ uint16_t SerialLine::receiveByte() {
     case Drain::stalled: return rxTimeout;
     case Drain::lost: lose(); return rxTimeout;
     }
-    Nanos deadline = monotonicNow() + Nanos(receiveTimeoutMs_) * 1000000;
+    Nanos deadline = monotonicNow() + Nanos(receiveTimeoutMs_) * msec;
     for (;;) {
         unsigned char byte;
         ssize_t n = ::read(fd, &byte, 1);
-        if (n == 1) return byte;
+        if (n == 1) {
+            // The far end answered: what was sent before has reached it.
+            lastInputAt_ = monotonicNow();
+            ++receivedSinceSend_;
+            lineFreeAt_ = std::min(lineFreeAt_, lastInputAt_);
+            reportBytesLeft(fd);
+            return byte;
+        }
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
             lose();  // hung up or gone
             return rxTimeout;
         }
         if (n < 0 && errno == EINTR) continue;
-        short ev = waitFor(fd, POLLIN, deadline);
-        if (ev == 0) return rxTimeout;
+        // While bytes may still be on their way out, the wait is cut into steps that tell of them.
+        Nanos until = deadline;
+        if (watcher_ && left_ < written_) until = std::min(deadline, monotonicNow() + 10 * characterTime);
+        short ev = waitFor(fd, POLLIN, until);
+        if (ev == 0) {
+            if (until < deadline) {
+                reportBytesLeft(fd);
+                continue;
+            }
+            return rxTimeout;
+        }
         if ((ev & (POLLHUP | POLLERR | POLLNVAL)) && !(ev & POLLIN)) {
             lose();
             return rxTimeout;
@@ -216,20 +342,80 @@ uint16_t SerialLine::receiveByte() {
     }
 }
 
+// Reads away what the device holds; the number of bytes, -1 when it is gone.
+int SerialLine::discardInput(int fd) {
+    unsigned char buffer[256];
+    int total = 0;
+    // Bounded: a device that reports data without end must not hold the program.
+    for (int i = 0; i < 16; ++i) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            total += int(n);
+            continue;
+        }
+        if (n == 0 || (n < 0 && lostDevice(errno))) return -1;
+        break;
+    }
+    return total;
+}
+
 void SerialLine::flushInput() {
     if (!isOpen()) reopenForExchange();
     if (!isOpen()) return;
     int fd = fd_.load();
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) sawInput_ = true;
     tcflush(fd, TCIFLUSH);
-    // Whatever slipped past the flush is read away, a bounded number of times: a device that
-    // reports data without end must not hold the program.
-    unsigned char buffer[256];
-    for (int i = 0; i < 16; ++i) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) continue;
-        if (n == 0 || (n < 0 && lostDevice(errno))) lose();
-        break;
+    int discarded = discardInput(fd);
+    if (discarded < 0) lose();
+    else if (discarded > 0) sawInput_ = true;
+}
+
+// Discards what comes until the line has been quiet `quietFor` from `quietSince`, or, once a byte
+// came (or `sawInput`), for the unit's rest after it; never before restUntil_, and never longer
+// than the limit.
+void SerialLine::awaitRest(Nanos quietSince, Nanos quietFor, bool sawInput) {
+    Nanos start = monotonicNow(), limit = start + settleLimit, lastInput = sawInput ? start : 0;
+    for (;;) {
+        int fd = fd_.load();
+        if (fd < 0) return;
+        Nanos now = monotonicNow();
+        Nanos until =
+            std::max(restUntil_.load(), lastInput ? lastInput + Nanos(unitRestMs) * msec : quietSince + quietFor);
+        if (now >= until || now >= limit) return;
+        short ev = waitFor(fd, POLLIN, std::min(until, limit));
+        if (ev & POLLIN) {
+            int discarded = discardInput(fd);
+            if (discarded < 0) return lose();
+            if (discarded > 0) lastInput = monotonicNow();
+        } else if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
+            return lose();
+        }
     }
 }
 
-void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * 1000000); }
+void SerialLine::startExchange() {
+    if (!isOpen()) return;
+    inExchange_ = true;
+    bool saw = sawInput_;
+    sawInput_ = false;
+    Nanos now = monotonicNow();
+    if (atRest_ && !saw && restUntil_ <= now) return;
+    awaitRest(now, atRest_ ? 0 : Nanos(quietLineMs) * msec, saw);
+}
+
+void SerialLine::endExchange(bool complete) {
+    inExchange_ = false;
+    atRest_ = complete;
+    if (complete) {
+        // A unit that ended by sending several bytes in a row (a table) may send more than it
+        // should: such bytes come back to back, and must not pass for the next acknowledge.
+        if (receivedSinceSend_ > 1) awaitRest(lastInputAt_, 3 * characterTime, false);
+        lock_.clearCutShort();
+        return;
+    }
+    restUntil_ = std::max(restUntil_.load(), lineFreeAt_ + Nanos(unitRestMs) * msec);
+    lock_.noteCutShort();
+}
+
+void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * msec); }

@@ -8,8 +8,19 @@
 #include "conventions/report.h"
 #include "device/unit_line.h"
 #include "device/unit_protocol.h"
+#include "text/utf8.h"
 
 namespace {
+
+// "DEVICE: reason" in one line of the message box: a long device is shortened from its start, so
+// that its own name and the reason always show.
+std::string failureLine(const std::string& failure) {
+    size_t colon = failure.rfind(": ");
+    if (colon == std::string::npos) return keepEnd(failure, messageLineWidth);
+    std::string reason = failure.substr(colon);
+    size_t room = size_t(messageLineWidth) - std::min(fromUtf8(reason).size(), size_t(messageLineWidth) - 4);
+    return keepEnd(failure.substr(0, colon), room) + reason;
+}
 
 // An exchange starts on a line whose device is open; otherwise it ends before its first byte, with
 // the device and the reason under the communication-error text.
@@ -17,9 +28,28 @@ bool lineReady(UnitLine& line, Reporter& reporter) {
     line.flushInput();
     std::string failure = line.openFailure();
     if (failure.empty()) return true;
-    reporter.report(messageWarning, std::string(commErrorText) + "\n\x03" + failure);
+    reporter.report(messageWarning, commErrorNaming(failure));
     return false;
 }
+
+// From the command byte on: the line is told when the exchange is over, before its outcome is
+// reported, and whether it completed; one left on any other way is broken off.
+class Exchange {
+public:
+    explicit Exchange(UnitLine& line) : line_(line) { line_.startExchange(); }
+    ~Exchange() { end(false); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+    bool end(bool complete) {
+        if (open_) line_.endExchange(complete);
+        open_ = false;
+        return complete;
+    }
+
+private:
+    UnitLine& line_;
+    bool open_ = true;
+};
 
 // Back to back; false at the first byte that could not be sent.
 bool sendBytes(UnitLine& line, std::span<const uint8_t> bytes) {
@@ -33,13 +63,18 @@ bool sendBytes(UnitLine& line, std::span<const uint8_t> bytes) {
 uint16_t replyTo(bool sent, UnitLine& line) { return sent ? line.receiveByte() : rxTimeout; }
 
 // The last reply of a write: acknowledged, timed out, or (any other byte) no word at all.
-bool reportFinalReply(uint16_t reply, const char* successText, Reporter& reporter) {
+bool reportFinalReply(uint16_t reply, Exchange& exchange, const char* successText, Reporter& reporter) {
+    exchange.end(reply == dcAck);
     if (reply == dcAck) reporter.report(messageConfirmation, successText);
     else if (reply == rxTimeout) reporter.report(messageWarning, sendFailedText);
     return reply == dcAck;
 }
 
 }  // namespace
+
+std::string commErrorNaming(const std::string& failure) {
+    return std::string(commErrorText) + "\n\x03" + failureLine(failure);
+}
 
 DateSnapshot dateSnapshotOf(const std::tm& local) {
     DateSnapshot s;
@@ -65,14 +100,16 @@ void takeDateSnapshot(DateSnapshot& snapshot) {
 
 bool sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter) {
     if (!lineReady(line, reporter)) return false;
+    Exchange exchange(line);
     if (replyTo(line.sendByte(dcSetClock) == 0, line) != dcAck) {
+        exchange.end(false);
         reporter.report(messageWarning, commErrorText);
         return false;
     }
     line.pause(ackPauseMs);
     const uint8_t record[clockRecordSize] = {uint8_t(snapshot.month), uint8_t(snapshot.day), uint8_t(snapshot.weekday),
                                              uint8_t(snapshot.hour), uint8_t(snapshot.minute)};
-    return reportFinalReply(replyTo(sendBytes(line, record), line), dateSentText, reporter);
+    return reportFinalReply(replyTo(sendBytes(line, record), line), exchange, dateSentText, reporter);
 }
 
 bool sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter) {
@@ -82,20 +119,23 @@ bool sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter)
         std::copy(r.begin(), r.end(), bytes.begin() + i * unitRecordSize);
     }
     if (!lineReady(line, reporter)) return false;
+    Exchange exchange(line);
     bool sent = line.sendByte(dcWritePrograms) == 0;
     for (int block = 0; block < 2; ++block) {
         if (replyTo(sent, line) != dcAck) {
+            exchange.end(false);
             reporter.report(messageWarning, commErrorText);
             return false;
         }
         line.pause(ackPauseMs);
         sent = sendBytes(line, std::span(bytes).subspan(size_t(block * programBlockSize), programBlockSize));
     }
-    return reportFinalReply(replyTo(sent, line), programsSentText, reporter);
+    return reportFinalReply(replyTo(sent, line), exchange, programsSentText, reporter);
 }
 
 bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter) {
     if (!lineReady(line, reporter)) return false;
+    Exchange exchange(line);
     // The table is touched only once every byte is in: a broken-off read changes nothing.
     std::array<uint16_t, tableBytes> received;
     bool complete = replyTo(line.sendByte(dcReadPrograms) == 0, line) == dcAck;
@@ -103,7 +143,7 @@ bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter) {
         received[size_t(i)] = line.receiveByte();
         complete = received[size_t(i)] != rxTimeout;
     }
-    if (!complete) {
+    if (!exchange.end(complete)) {
         reporter.report(messageWarning, commErrorText);
         return false;
     }

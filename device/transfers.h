@@ -2,6 +2,7 @@
 // The three exchanges with the switch unit: set its clock, write the table, read it back.
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "programs/switch_program.h"
 
@@ -31,6 +32,11 @@ bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter);
 inline constexpr const char* commErrorText =
     "\x03Kommunikációs hiba !\n\x03"
     "Ellenörizze a csatlakoztatást !";
+// The communication-error text with a third line: the device (or address) and why it is not in use,
+// "DEVICE: reason". A device too long for the message box is shortened from its start, so that its
+// end and the reason always show.
+std::string commErrorNaming(const std::string& failure);
+
 inline constexpr const char* dateSentText =
     "\x03"
     "Dátum letöltve.";

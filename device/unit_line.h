@@ -16,6 +16,11 @@ public:
     // The next byte 0-255, or rxTimeout.
     virtual uint16_t receiveByte() = 0;
     virtual void pause(int milliseconds) = 0;
+    // Right before an exchange's first byte: the line makes sure the far end is not still inside an
+    // earlier exchange, which would take the command byte for its own.
+    virtual void startExchange() {}
+    // The exchange is over: complete (the unit is at rest), or broken off (it may still be in it).
+    virtual void endExchange(bool complete) { (void)complete; }
     // After flushInput: empty when the line can be used, else the device and why it could not be
     // opened, one line of text for the message that ends the exchange.
     virtual std::string openFailure() const { return {}; }

@@ -220,6 +220,18 @@ Filled fillTemporary(int fd, const struct stat* old, const std::string& oldPath,
     return fsync(fd) == 0 ? Filled::yes : Filled::no;
 }
 
+// Gives `temp` the name `target` unless something has it; the temporary is gone afterwards either way.
+bool placeWithoutReplacing(const std::string& temp, const std::string& target) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the exclusive rename: a second name made only where there is none.
+    bool linked = link(temp.c_str(), target.c_str()) == 0;
+    int err = errno;
+    unlink(temp.c_str());
+    errno = err;
+    return linked;
+}
+
 }  // namespace
 
 bool replaceFileContents(const std::string& path, std::string_view contents, LinkRule links) {
@@ -263,4 +275,32 @@ bool replaceFileContents(const std::string& path, std::string_view contents, Lin
     else unlink(temp.c_str());
     if (lock >= 0) close(lock);
     return renamed || (filled == Filled::needsInPlace && inPlace());
+}
+
+bool createFileContents(const std::string& path, std::string_view contents) {
+    const std::string dir = directoryOf(path);
+    if (DIR* folder = opendir(dir.c_str())) {
+        const bool appendOnly = isAppendOnly(folder);
+        if (!appendOnly) removeLeftTemporaries(folder);
+        closedir(folder);
+        // There no temporary can be renamed; a file made only where there is none is as safe a name.
+        if (appendOnly) return writeNewFile(path, contents);
+    }
+    std::string temp;
+    int fd = makeTemporary(dir, temp);
+    if (fd < 0) return false;
+    const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const bool filled = fillTemporary(fd, nullptr, path, contents) == Filled::yes;
+    int err = errno;
+    const bool closed = close(fd) == 0;
+    const bool placed = filled && closed && placeWithoutReplacing(temp, path);
+    if (placed) {
+        syncDirectory(dir);
+    } else {
+        if (filled && closed) err = errno;
+        unlink(temp.c_str());
+    }
+    if (lock >= 0) close(lock);
+    errno = placed ? 0 : err;
+    return placed;
 }

@@ -29,3 +29,8 @@ enum class LinkRule {
 // A file that may not be written is not touched. True when the file holds the new contents; a
 // directory that cannot be synced after the rename does not change that.
 bool replaceFileContents(const std::string& path, std::string_view contents, LinkRule links = LinkRule::follow);
+
+// Puts `contents` into a new file at `path`, never replacing anything there: a temporary beside it
+// is written and synced, then given the name only if no file (nor link) has it by then. False with
+// errno EEXIST when the name was taken; the temporary never stays.
+bool createFileContents(const std::string& path, std::string_view contents);

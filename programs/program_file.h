@@ -25,12 +25,20 @@ inline constexpr size_t programFileMaxSize = 18 + programCount * 28;
 size_t formatProgramFileInto(const ProgramTable& table, char (&out)[programFileMaxSize]) noexcept;
 
 enum class ProgramFileRead {
-    loaded,          // the table now holds what the file reached
+    loaded,          // the table now holds the file's 50 programs
     openFailed,      // the file could not be opened
     readFailed,      // reading it failed part-way
-    notProgramFile,  // wrong signature, an item too long for its field, or a NUL byte
+    notProgramFile,  // wrong signature, fewer than 50 programs, an item too long for its field, a NUL byte
 };
 
-// Reads a program file over `table`. Only a successful read changes the table; fields a short
-// file does not reach keep their texts, and every record's numbers are parsed from its texts.
+// Reads a program file over `table` as the menu's load does: a stream of words, the items of the
+// 50 programs in turn, whatever the lines. Only a file that holds all 50 changes the table (a short
+// one would leave the rest of the table as it was, under a cleared modified flag); every record's
+// numbers are parsed from its texts, and values are taken as they stand.
 ProgramFileRead readProgramFile(const std::string& path, ProgramTable& table);
+
+// The same for a file that is to reach the unit or stand for it: it must be sound, the signature
+// line and exactly 50 lines of eleven items, each item a number within its field's range (the
+// mark i or n), then nothing but blanks. Else notProgramFile, and `fault` says where and why
+// ("4. sor, 3. program: 10 elem, 11 kell").
+ProgramFileRead readSoundProgramFile(const std::string& path, ProgramTable& table, std::string& fault);

@@ -28,10 +28,10 @@ private:
 
 }  // namespace
 
-bool saveProgramTable(const ProgramTable& table, const std::string& path) {
+bool saveProgramTable(const ProgramTable& table, const std::string& path, SaveMode mode) {
     const std::string contents = formatProgramFile(table);
     HeldSignals held;
-    return replaceFileContents(path, contents);
+    return mode == SaveMode::replace ? replaceFileContents(path, contents) : createFileContents(path, contents);
 }
 
 bool saveProgramSession(ProgramSession& session, const std::string& path) {

@@ -115,7 +115,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     PacedLink link(master, options.paced, stopRequested, waitMask);
-    UnitResponder responder(link, options, state);
+    // The "at N" lines of --tell-at go where the exchanges go, as they happen.
+    UnitResponder responder(link, options, state, [log](const std::string& line) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
+    });
     std::string exchange;
     UnitResponder::End end = UnitResponder::End::done;
     while (end == UnitResponder::End::done) {

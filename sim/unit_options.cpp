@@ -19,6 +19,9 @@ enum Code : int {
     late,
     stopAfter,
     hangupAfter,
+    extra,
+    tellAt,
+    once,
 };
 
 const option longOptions[] = {
@@ -32,6 +35,9 @@ const option longOptions[] = {
     {"late", required_argument, nullptr, late},
     {"stop-after", required_argument, nullptr, stopAfter},
     {"hangup-after", required_argument, nullptr, hangupAfter},
+    {"extra", required_argument, nullptr, extra},
+    {"tell-at", required_argument, nullptr, tellAt},
+    {"once", no_argument, nullptr, once},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -85,7 +91,13 @@ bool takeValue(int code, std::string_view value, UnitOptions& options) {
         return true;
     }
     if (!parseNumber(value, 10, number)) return false;
-    (code == late ? options.lateMs : code == stopAfter ? options.stopAfter : options.hangupAfter) = number;
+    switch (code) {
+    case late: options.lateMs = number; break;
+    case stopAfter: options.stopAfter = number; break;
+    case hangupAfter: options.hangupAfter = number; break;
+    case extra: options.extraBytes = number; break;
+    default: options.tellAt = number; break;
+    }
     return true;
 }
 
@@ -106,6 +118,9 @@ const char* unitHelpText() {
            "  --late MS            start every reply MS milliseconds late\n"
            "  --stop-after N       a read sends only N of its 500 data bytes\n"
            "  --hangup-after N     hang up after N data bytes of an exchange, then exit\n"
+           "  --extra N            a read sends N bytes more than its 500 (left-over bytes)\n"
+           "  --tell-at N          print \"at N\" as soon as an exchange has passed N data bytes\n"
+           "  --once               the faults hit the first exchange only\n"
            "  -h, --help           this text\n"
            "  -V, --version        the version\n"
            "A value may also follow its option after '=' (--link=PATH). SIGTERM or SIGINT stops it.\n";
@@ -124,6 +139,7 @@ ParseResult parseUnitOptions(int argc, const char* const* argv, UnitOptions& opt
         case 'h': return ParseResult::help;
         case 'V': return ParseResult::version;
         case noPacing: options.paced = false; break;
+        case once: options.faultsOnce = true; break;
         case ':': error = optionName(optopt) + " needs a value"; return ParseResult::error;
         case '?': error = refusal(argv[optind - 1], optopt); return ParseResult::error;
         default:

@@ -15,9 +15,12 @@ struct UnitOptions {
     AckPoint silentAt = AckPoint::none;
     AckPoint wrongAt = AckPoint::none;
     uint8_t wrongByte = 0x38;
-    int lateMs = 0;        // every reply starts this much later
-    int stopAfter = -1;    // a read sends only this many data bytes
-    int hangupAfter = -1;  // hang up after this many data bytes of an exchange
+    int lateMs = 0;           // every reply starts this much later
+    int stopAfter = -1;       // a read sends only this many data bytes
+    int hangupAfter = -1;     // hang up after this many data bytes of an exchange
+    int extraBytes = 0;       // a read sends this many bytes more than its table: left-over bytes
+    int tellAt = -1;          // prints "at N" once an exchange has passed this many data bytes
+    bool faultsOnce = false;  // the faults hit the first exchange only
 };
 
 enum class ParseResult { run, help, version, error };

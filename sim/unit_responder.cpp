@@ -3,8 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
-UnitResponder::UnitResponder(PacedLink& link, const UnitOptions& options, UnitState& state)
-    : link_(link), options_(options), state_(state) {}
+UnitResponder::UnitResponder(PacedLink& link, const UnitOptions& options, UnitState& state,
+                             std::function<void(const std::string&)> tell)
+    : link_(link), options_(options), tell_(std::move(tell)), state_(state) {}
+
+void UnitResponder::dropFaults() {
+    UnitOptions plain;
+    options_.silentAt = plain.silentAt;
+    options_.wrongAt = plain.wrongAt;
+    options_.lateMs = plain.lateMs;
+    options_.stopAfter = plain.stopAfter;
+    options_.hangupAfter = plain.hangupAfter;
+    options_.extraBytes = plain.extraBytes;
+}
 
 void UnitResponder::note(const char* direction, int byte) {
     if (direction != lastDirection_ || !groupOpen_) {
@@ -27,6 +38,7 @@ void UnitResponder::tag(const char* text) {
 
 bool UnitResponder::countData() {
     ++dataBytes_;
+    if (dataBytes_ == options_.tellAt && tell_) tell_("at " + std::to_string(dataBytes_));
     if (options_.hangupAfter >= 0 && dataBytes_ >= options_.hangupAfter) {
         end_ = End::hungUp;
         return false;
@@ -98,6 +110,7 @@ UnitResponder::End UnitResponder::serveOne(std::string& log) {
           : command == dcReadPrograms  ? "read"
                                        : "unknown";
     note("rx", command);
+    if (options_.tellAt == 0 && tell_) tell_("at 0");
     if (options_.hangupAfter == 0) return End::hungUp;
 
     bool complete = false;
@@ -133,8 +146,13 @@ UnitResponder::End UnitResponder::serveOne(std::string& log) {
         }
         complete = sent == tableBytes;
         if (!complete && end_ == End::done) tag("stopped");
+        for (int i = 0; complete && i < options_.extraBytes; ++i) {
+            if (!link_.writeByte(dcAck)) break;
+            note("extra", dcAck);
+        }
     }
     if (!complete) link_.discardInput();
     if (end_ == End::hungUp) tag("hang up");
+    if (options_.faultsOnce) dropFaults();
     return end_;
 }

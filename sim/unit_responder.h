@@ -1,5 +1,6 @@
 #pragma once
 // The switch unit's side of the protocol, with the faults it can be told to make.
+#include <functional>
 #include <string>
 
 #include "sim/paced_link.h"
@@ -13,7 +14,9 @@ public:
     // Bytes that come sooner than this after an acknowledge are lost: the unit is not listening yet.
     static constexpr Nanos listenDelay = 90LL * 1000000;
 
-    UnitResponder(PacedLink& link, const UnitOptions& options, UnitState& state);
+    // `tell` is given the "at N" lines of --tell-at as they happen.
+    UnitResponder(PacedLink& link, const UnitOptions& options, UnitState& state,
+                  std::function<void(const std::string&)> tell = {});
 
     enum class End { done, hungUp, stopped };
     // Waits for a command byte and runs its exchange; `log` gets the exchange's bytes in hex.
@@ -27,8 +30,11 @@ private:
     void tag(const char* text);
     void note(const char* direction, int byte);
 
+    void dropFaults();
+
     PacedLink& link_;
-    const UnitOptions& options_;
+    UnitOptions options_;  // a copy: --once clears the faults after the first exchange
+    std::function<void(const std::string&)> tell_;
     UnitState& state_;
     std::string* log_ = nullptr;
     const char* lastDirection_ = nullptr;

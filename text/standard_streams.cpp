@@ -7,8 +7,10 @@
 void openClosedStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free number: `fd` itself, since those below it are open by now.
-        int null = open("/dev/null", O_RDWR);
+        // The lowest free number: `fd` itself, since those below it are open by now. Opened for
+        // reading only: what is written to a closed output then fails, as it would have, instead
+        // of vanishing as success.
+        int null = open("/dev/null", O_RDONLY);
         if (null >= 0 && null != fd) {
             dup2(null, fd);
             close(null);

@@ -80,3 +80,11 @@ std::string toUtf8(std::u32string_view s) {
     for (char32_t c : s) out += toUtf8(c);
     return out;
 }
+
+std::string keepEnd(std::string_view text, size_t columns) {
+    std::u32string chars = fromUtf8(text);
+    if (chars.size() <= columns) return std::string(text);
+    constexpr std::u32string_view dots = U"...";
+    if (columns <= dots.size()) return toUtf8(std::u32string_view(chars).substr(chars.size() - columns));
+    return "..." + toUtf8(std::u32string_view(chars).substr(chars.size() - (columns - dots.size())));
+}

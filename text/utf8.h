@@ -22,3 +22,7 @@ std::u32string fromUtf8(std::string_view s);
 bool isEscapedByte(char32_t c);
 std::string toUtf8(std::u32string_view s);
 std::string toUtf8(char32_t c);
+
+// `text` in at most `columns` characters: whole when it fits, else "..." and its end, so that what
+// ends it (a device's own name, say) still shows.
+std::string keepEnd(std::string_view text, size_t columns);

@@ -18,19 +18,11 @@
 #include "device/unit_protocol.h"
 #include "programs/program_file.h"
 #include "tests/cli/command_run.h"
+#include "tests/cli/command_unit.h"
 #include "tests/device/unit_process.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-const std::string fixtures = ZEVLON7_CLI_FIXTURES;
-
-// Keeps what the core reports, as the menus would show it.
-class KeptReports : public Reporter {
-public:
-    std::vector<std::string> texts;
-    void report(MessageKind, std::string_view text) override { texts.emplace_back(text); }
-};
 
 ProgramTable fileTable(const std::string& path) {
     ProgramTable table;
@@ -50,36 +42,6 @@ std::string hexOf(const ProgramTable& table, int first, int count) {
     return s;
 }
 
-// A working directory with the known program file, and a simulated unit of its own.
-struct Bench {
-    TempDir dir;
-    UnitProcess unit;
-    explicit Bench(std::vector<std::string> unitArgs = {}, bool paced = false)
-        : unit(withState(unitArgs, dir / "unit.state", paced)) {
-        writeFile(dir / "listing.dat", readFile(fixtures + "/listing.dat"));
-    }
-    static std::vector<std::string> withState(std::vector<std::string> args, const std::string& state, bool paced) {
-        args.insert(args.begin(), {"--state", state});
-        if (!paced) args.insert(args.begin(), "--no-pacing");
-        return args;
-    }
-    CommandRun run(std::vector<std::string> args, CommandSetting setting = {}) {
-        setting.dir = dir.path().string();
-        if (setting.ports.empty()) setting.ports = unit.device();
-        return runZevlon7(args, setting);
-    }
-    // The exchange as the menus run it, on the program's own serial line.
-    template <typename F>
-    std::string menuExchange(F&& exchange) {
-        SerialLine line;
-        EXPECT_EQ(line.initLine(unit.device()), LineOpen::opened);
-        KeptReports reports;
-        exchange(line, reports);
-        line.releaseLine();
-        return unit.nextLine(5000);
-    }
-};
-
 // Whether a program holds the lock on `device`, read from the kernel's list of locks so that
 // looking takes no lock of its own.
 bool portLocked(const std::string& device) {
@@ -97,9 +59,9 @@ bool portLocked(const std::string& device) {
 
 TEST(Commands, EachCommandPutsTheMenusBytesOnTheWire) {
     Bench b;
-    ProgramTable table = fileTable(b.dir / "listing.dat");
+    ProgramTable table = fileTable(b.dir / "garden.dat");
 
-    CommandRun send = b.run({"send", "listing.dat"});
+    CommandRun send = b.run({"send", "garden.dat"});
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_EQ(send.out + send.err, "");
     std::string sent = b.unit.nextLine(5000);
@@ -121,7 +83,7 @@ TEST(Commands, EachCommandPutsTheMenusBytesOnTheWire) {
     std::string readLine = b.menuExchange([&](UnitLine& line, Reporter& r) { readPrograms(read, line, r); });
     ASSERT_EQ(readLine.rfind("read rx EE | tx 37 |", 0), 0u) << readLine;
     for (std::vector<std::string> args : {std::vector<std::string>{"read", "copy.dat"},
-                                          {"check", "listing.dat"},
+                                          {"check", "garden.dat"},
                                           {"list", "--unit"},
                                           {"list", "--unit", "--csv"}}) {
         CommandRun r = b.run(args);
@@ -129,7 +91,7 @@ TEST(Commands, EachCommandPutsTheMenusBytesOnTheWire) {
         EXPECT_EQ(b.unit.nextLine(5000), readLine) << args[0];
     }
     EXPECT_EQ(readFile(b.dir / "copy.dat"), formatProgramFile(read));
-    EXPECT_EQ(b.dir.entries(), (std::vector<std::string>{"copy.dat", "listing.dat", "unit.state"}))
+    EXPECT_EQ(b.dir.entries(), (std::vector<std::string>{"copy.dat", "garden.dat", "unit.state"}))
         << "a command wrote something else (zevlon7.cfg?)";
 }
 
@@ -137,20 +99,20 @@ TEST(Commands, ThePortComesFromTheOptionTheConfigurationOrCom1) {
     Bench b;
     std::string ports = "/nonexistent/tty:" + b.unit.device();
 
-    EXPECT_EQ(b.run({"send", "listing.dat", "--port", "COM2"}, {.ports = ports}).status, 0);
+    EXPECT_EQ(b.run({"send", "garden.dat", "--port", "COM2"}, {.ports = ports}).status, 0);
     EXPECT_EQ(b.unit.nextLine(5000).rfind("write ", 0), 0u);
     writeFile(b.dir / "zevlon7.cfg", "Soros port: COM2");
-    EXPECT_EQ(b.run({"send", "listing.dat"}, {.ports = ports}).status, 0);
+    EXPECT_EQ(b.run({"send", "garden.dat"}, {.ports = ports}).status, 0);
     EXPECT_EQ(b.unit.nextLine(5000).rfind("write ", 0), 0u);
     EXPECT_EQ(readFile(b.dir / "zevlon7.cfg"), "Soros port: COM2");
 
     // Without the file, COM1, here a device that is not there.
     unlink((b.dir / "zevlon7.cfg").c_str());
-    CommandRun com1 = b.run({"send", "listing.dat"}, {.ports = ports});
+    CommandRun com1 = b.run({"send", "garden.dat"}, {.ports = ports});
     EXPECT_EQ(com1.status, 4);
     EXPECT_EQ(com1.err,
               "zevlon7: Kommunikációs hiba ! Ellenörizze a csatlakoztatást ! (/nonexistent/tty: nincs ilyen eszköz)\n");
-    EXPECT_EQ(b.dir.entries(), (std::vector<std::string>{"listing.dat", "unit.state"}));
+    EXPECT_EQ(b.dir.entries(), (std::vector<std::string>{"garden.dat", "unit.state"}));
 }
 
 // Each failure once: the unit's faults, the port, the files. The cases run side by side.
@@ -166,16 +128,16 @@ TEST(Commands, EachFailureSaysWhatAndWhyWithItsStatus) {
     };
     const std::string commError = "zevlon7: Kommunikációs hiba ! Ellenörizze a csatlakoztatást ! (";
     const Case cases[] = {
-        {"silent unit", {"--silent", "first"}, {"send", "listing.dat"}, 5, commError + "DEV: nincs válasz)\n"},
+        {"silent unit", {"--silent", "first"}, {"send", "garden.dat"}, 5, commError + "DEV: nincs válasz)\n"},
         {"wrong acknowledge", {"--wrong", "first"}, {"read", "new.dat"}, 5, commError + "DEV: hibás válasz: 38)\n"},
         {"wrong acknowledge mid-write",
          {"--wrong", "middle", "--wrong-byte", "00"},
-         {"send", "listing.dat"},
+         {"send", "garden.dat"},
          5,
          commError + "DEV: hibás válasz: 00)\n"},
         {"silent at the end of a write",
          {"--silent", "final"},
-         {"send", "listing.dat"},
+         {"send", "garden.dat"},
          5,
          "zevlon7: Sikertelen letöltés ! (DEV: nincs válasz)\n"},
         {"wrong byte at the end of the clock",
@@ -190,7 +152,7 @@ TEST(Commands, EachFailureSaysWhatAndWhyWithItsStatus) {
          commError + "DEV: a kapcsolat megszakadt)\n"},
         {"a port that does not exist",
          {},
-         {"check", "listing.dat", "--port", "/dev/zevlon7-none"},
+         {"check", "garden.dat", "--port", "/dev/zevlon7-none"},
          4,
          commError + "/dev/zevlon7-none: nincs ilyen eszköz)\n"},
         {"a port this machine does not have",
@@ -200,16 +162,20 @@ TEST(Commands, EachFailureSaysWhatAndWhyWithItsStatus) {
          commError + "COM3: nincs ilyen soros port)\n"},
         {"a port that is not a serial device",
          {},
-         {"clock", "-p", "./listing.dat"},
+         {"clock", "-p", "./garden.dat"},
          4,
-         commError + "./listing.dat: nem soros eszköz)\n"},
+         commError + "./garden.dat: nem soros eszköz)\n"},
         {"a bad port in zevlon7.cfg",
          {},
          {"clock"},
          4,
          "zevlon7: Hibás soros port a ZEVLON7.CFG file-ban! (zevlon7.cfg)\n",
          "Soros port: COM3"},
-        {"not a program file", {}, {"send", "bad.dat"}, 3, "zevlon7: Nem megfelelö file ! (bad.dat)\n"},
+        {"not a program file",
+         {},
+         {"send", "bad.dat"},
+         3,
+         "zevlon7: Nem megfelelö file ! (bad.dat: 1. sor: nem KavrenostTarvesz)\n"},
         {"a file that does not exist",
          {},
          {"check", "none.dat"},
@@ -218,21 +184,21 @@ TEST(Commands, EachFailureSaysWhatAndWhyWithItsStatus) {
         {"a folder for a file", {}, {"list", "."}, 3, "zevlon7: Betöltés hiba! (.: könyvtár)\n"},
         {"a file that exists",
          {},
-         {"read", "listing.dat"},
+         {"read", "garden.dat"},
          3,
-         "zevlon7: Mentés hiba ! (listing.dat: már létezik; a --force felülírja)\n"},
+         "zevlon7: Mentés hiba ! (garden.dat: már létezik; a --force felülírja)\n"},
         {"a file that cannot be saved",
          {},
          {"read", "none/new.dat"},
          3,
-         "zevlon7: Mentés hiba ! (none/new.dat: nincs ilyen file vagy könyvtár)\n"},
+         "zevlon7: Mentés hiba ! (none/new.dat: nincs ilyen könyvtár)\n"},
     };
     std::vector<std::future<void>> running;
     for (const Case& c : cases) {
         running.push_back(std::async(std::launch::async, [&c] {
             SCOPED_TRACE(c.name);
             Bench b(c.unitArgs);
-            std::string before = readFile(b.dir / "listing.dat");
+            std::string before = readFile(b.dir / "garden.dat");
             writeFile(b.dir / "bad.dat", "KavrenostTarvesZ\r\n");
             if (!c.cfg.empty()) writeFile(b.dir / "zevlon7.cfg", c.cfg);
             CommandRun r = b.run(c.args);
@@ -241,8 +207,8 @@ TEST(Commands, EachFailureSaysWhatAndWhyWithItsStatus) {
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.err, err);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(readFile(b.dir / "listing.dat"), before);
-            if (c.status == 3 && c.args[0] == "read" && c.args[1] == "listing.dat") {
+            EXPECT_EQ(readFile(b.dir / "garden.dat"), before);
+            if (c.status == 3 && c.args[0] == "read" && c.args[1] == "garden.dat") {
                 EXPECT_EQ(b.unit.nextLine(300), "") << "the unit was read for a file that would not be saved";
             }
         }));
@@ -252,12 +218,12 @@ TEST(Commands, EachFailureSaysWhatAndWhyWithItsStatus) {
 
 TEST(Commands, CheckTellsEqualFromDifferent) {
     Bench b;
-    ASSERT_EQ(b.run({"send", "listing.dat"}).status, 0);
-    CommandRun same = b.run({"check", "listing.dat"});
+    ASSERT_EQ(b.run({"send", "garden.dat"}).status, 0);
+    CommandRun same = b.run({"check", "garden.dat"});
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(same.out + same.err, "");
 
-    std::string changed = readFile(b.dir / "listing.dat");
+    std::string changed = readFile(b.dir / "garden.dat");
     changed.replace(changed.find("18 15 23 30 5 5 3 2 0 01 n"), 26, "18 20 23 30 5 5 3 2 0 01 n");
     changed.replace(changed.find("08 30 09 45 2 4 6 2 1 30 i"), 26, "08 30 09 45 2 4 7 2 1 30 i");
     writeFile(b.dir / "changed.dat", changed);
@@ -266,21 +232,21 @@ TEST(Commands, CheckTellsEqualFromDifferent) {
     EXPECT_EQ(differ.err, "");
     EXPECT_EQ(differ.out,
               "2. program: bekapcsolás perc: file 20, mikrogép 15\n"
-              "9. program: relé: file 7, mikrogép 6\n");
+              "9. program: relé: file Relé123, mikrogép Relé 23\n");
 }
 
 TEST(Commands, ListPrintsAFileOrTheUnitAsTheTableShowsIt) {
     Bench b;
-    CommandRun rows = b.run({"list", "listing.dat"});
+    CommandRun rows = b.run({"list", "garden.dat"});
     EXPECT_EQ(rows.status, 0) << rows.err;
-    EXPECT_EQ(rows.out, readFile(fixtures + "/listing.rows"));
-    CommandRun csv = b.run({"list", "--csv", "listing.dat"});
+    EXPECT_EQ(rows.out, readFile(fixtures + "/garden.rows"));
+    CommandRun csv = b.run({"list", "--csv", "garden.dat"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, readFile(fixtures + "/listing.csv"));
+    EXPECT_EQ(csv.out, readFile(fixtures + "/garden.csv"));
     EXPECT_EQ(b.unit.nextLine(200), "") << "listing a file went to the unit";
 
     // The unit's programs list as the file that a read saves from them.
-    ASSERT_EQ(b.run({"send", "listing.dat"}).status, 0);
+    ASSERT_EQ(b.run({"send", "garden.dat"}).status, 0);
     ASSERT_EQ(b.run({"read", "copy.dat"}).status, 0);
     EXPECT_EQ(b.run({"list", "--unit"}).out, b.run({"list", "copy.dat"}).out);
     EXPECT_EQ(b.run({"list", "--unit", "--csv"}).out, b.run({"list", "--csv", "copy.dat"}).out);
@@ -297,14 +263,14 @@ TEST(Commands, RunWithNoTerminalAndNoInputAsUnderCron) {
     CommandRun screen = b.run({}, {.noInput = true});
     EXPECT_EQ(screen.status, 2);
     EXPECT_EQ(screen.err, "zevlon7: a képernyös programhoz terminál kell (a parancsok: zevlon7 --help)\n");
-    EXPECT_EQ(b.dir.entries(), (std::vector<std::string>{"listing.dat", "unit.state"}));
+    EXPECT_EQ(b.dir.entries(), (std::vector<std::string>{"garden.dat", "unit.state"}));
 }
 
 TEST(Commands, AProgressLineOnlyWhenStandardErrorIsATerminal) {
     Bench b;
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    CommandRun onTerminal = b.run({"send", "listing.dat"}, {.errFd = slave});
+    CommandRun onTerminal = b.run({"send", "garden.dat"}, {.errFd = slave});
     EXPECT_EQ(onTerminal.status, 0);
     fcntl(master, F_SETFL, O_NONBLOCK);
     std::string shown;
@@ -312,23 +278,24 @@ TEST(Commands, AProgressLineOnlyWhenStandardErrorIsATerminal) {
     for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) shown.append(chunk, size_t(n));
     close(slave);
     close(master);
-    EXPECT_NE(shown.find("\rProgramok letöltése:  10/500"), std::string::npos) << shown;
+    // An unit that answers at once has taken each half as soon as it was handed to the line.
+    EXPECT_NE(shown.find("\rProgramok letöltése: 250/500"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\rProgramok letöltése: 500/500\r\nProgramok letöltve.\r\n"), std::string::npos) << shown;
 
-    CommandRun piped = b.run({"send", "listing.dat"});
+    CommandRun piped = b.run({"send", "garden.dat"});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
 }
 
 TEST(Commands, TwoOnOnePortCannotMixWhileTwoPortsRunSideBySide) {
     Bench slow({}, true), other;
-    auto longSend = std::async(std::launch::async, [&] { return slow.run({"send", "listing.dat"}); });
+    auto longSend = std::async(std::launch::async, [&] { return slow.run({"send", "garden.dat"}); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!portLocked(slow.unit.device()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(portLocked(slow.unit.device()));
     CommandRun second = slow.run({"clock"});
-    CommandRun beside = other.run({"send", "listing.dat"});
+    CommandRun beside = other.run({"send", "garden.dat"});
     CommandRun first = longSend.get();
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(beside.status, 0) << beside.err;

@@ -50,7 +50,7 @@ TEST(TableDiff, NamesEachFieldThatDiffersOnTheWire) {
     EXPECT_EQ(tableDifferences(file, unit),
               (std::vector<std::string>{
                   "2. program: bekapcsolás perc: file 15, mikrogép 20",
-                  "9. program: relé: file 6, mikrogép 7; ismétlés száma: file 1, mikrogép 6",
-                  "50. program: idözítés: file 244, mikrogép 200",
+                  "9. program: relé: file Relé 23, mikrogép Relé123; ismétlés száma: file 2-szer, mikrogép 7-szer",
+                  "50. program (nem használt): idözítés: file 244mp, mikrogép 200mp",
               }));
 }

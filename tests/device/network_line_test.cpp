@@ -77,7 +77,7 @@ Bytes unitTable() {
     return b;
 }
 
-std::string commErrorWith(const std::string& failure) { return std::string(commErrorText) + "\n\x03" + failure; }
+std::string commErrorWith(const std::string& failure) { return commErrorNaming(failure); }
 
 class NetworkLineTest : public testing::Test {
 protected:

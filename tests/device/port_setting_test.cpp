@@ -45,6 +45,65 @@ TEST(PortList, RealUartsThenUsbThenAcmEachInNumericOrder) {
                                         "/dev/ttyACM0"}));
 }
 
+namespace {
+
+// udev's links to an adapter: /dev/serial/by-id/NAME and /dev/serial/by-path/SOCKET, both relative.
+void addLinks(const TempDir& dev, const std::string& kernelName, const std::string& id, const std::string& socket) {
+    for (auto [folder, name] : {std::pair{"by-id", id}, std::pair{"by-path", socket}}) {
+        if (name.empty()) continue;
+        std::filesystem::create_directories(dev / ("serial/" + std::string(folder)));
+        std::filesystem::create_symlink("../../" + kernelName, dev / ("serial/" + std::string(folder) + "/" + name));
+    }
+}
+
+}  // namespace
+
+// Two adapters plugged in the other order, or a reboot, swapped ttyUSB0 and ttyUSB1 and with them
+// COM2 and COM3: the socket each is plugged into keeps its place whatever number the kernel gives.
+TEST(PortList, AdaptersKeepTheirPlaceByTheirSocketWhateverTheirNumber) {
+    const std::string left = "pci-0000:00:14.0-usb-0:2:1.0-port0", right = "pci-0000:00:14.0-usb-0:10:1.0-port0";
+    const std::string leftId = "usb-FTDI_FT232R_USB_UART_A1B2C3D4E5-if00-port0", rightId = "usb-Prolific_2303-if00";
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "plugged in the other order" : "plugged in left first");
+        TempDir sys, dev;
+        addTty(sys, "ttyS0", "4");
+        addTty(sys, "ttyUSB0");
+        addTty(sys, "ttyUSB1");
+        addTty(sys, "ttyACM0");  // no stable name: after those with one
+        addLinks(dev, swapped ? "ttyUSB1" : "ttyUSB0", leftId, left);
+        addLinks(dev, swapped ? "ttyUSB0" : "ttyUSB1", rightId, right);
+        const std::string d = dev.path().string();
+        std::vector<SerialPort> ports = findSerialPorts(sys.path().string(), d, nullptr);
+        ASSERT_EQ(ports.size(), 4u);
+        EXPECT_EQ(ports[0].device, d + "/ttyS0");
+        // usb-0:2 before usb-0:10: numbers in names are taken as numbers.
+        EXPECT_EQ(ports[1].device, d + "/serial/by-path/" + left);
+        EXPECT_EQ(ports[1].kernelDevice, d + (swapped ? "/ttyUSB1" : "/ttyUSB0"));
+        EXPECT_EQ(ports[1].stableNames,
+                  (std::vector<std::string>{d + "/serial/by-id/" + leftId, d + "/serial/by-path/" + left}));
+        EXPECT_EQ(ports[2].device, d + "/serial/by-path/" + right);
+        EXPECT_EQ(ports[3].device, d + "/ttyACM0");
+        EXPECT_TRUE(ports[3].stableNames.empty());
+        EXPECT_EQ(listSerialPorts(sys.path().string(), d, nullptr),
+                  (std::vector<std::string>{ports[0].device, ports[1].device, ports[2].device, ports[3].device}));
+    }
+}
+
+// Adapters with a name in by-id alone (no socket) come after those with a socket, by that name.
+TEST(PortList, AdaptersWithoutASocketFollowByTheirName) {
+    TempDir sys, dev;
+    addTty(sys, "ttyUSB0");
+    addTty(sys, "ttyUSB1");
+    addTty(sys, "ttyUSB2");
+    addLinks(dev, "ttyUSB0", "usb-b", "");
+    addLinks(dev, "ttyUSB1", "usb-a", "");
+    addLinks(dev, "ttyUSB2", "usb-z", "pci-0000:00:14.0-usb-0:1:1.0-port0");
+    const std::string d = dev.path().string();
+    EXPECT_EQ(listSerialPorts(sys.path().string(), d, nullptr),
+              (std::vector<std::string>{d + "/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0", d + "/ttyUSB1",
+                                        d + "/ttyUSB0"}));
+}
+
 TEST(PortList, AtMostSevenPorts) {
     TempDir sys;
     for (int i = 0; i < 5; ++i) addTty(sys, "ttyS" + std::to_string(i), "4");
@@ -170,6 +229,52 @@ TEST(ReadConfig, WhatIsNoRegularFileGivesTheMissingFileMessage) {
             << c.path;
         EXPECT_EQ(s.portIndex, c.result == 0 ? 1 : 0) << c.path;
     }
+}
+
+// What the file gave, as the commands need to tell it: no file (COM1 stands), one that cannot be
+// read (no port can be taken from it), a bad port.
+TEST(ReadPortConfig, TellsAMissingFileFromOneThatCannotBeRead) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    writeFile(dir / "com2.cfg", "Soros port: COM2");
+    writeFile(dir / "com3.cfg", "Soros port: COM3");
+    writeFile(dir / "short.cfg", "Soros");
+    const struct {
+        std::string path;
+        ConfigRead outcome;
+        const char* text;
+    } cases[] = {
+        {dir / "none.cfg", ConfigRead::missing, "nincs ilyen file"},
+        {dir / "folder", ConfigRead::notRegularFile, "nem közönséges file"},
+        {dir / "fifo", ConfigRead::notRegularFile, "nem közönséges file"},
+        {"/proc/self/mem", ConfigRead::readFailed, "olvasási hiba"},
+        {dir / "com3.cfg", ConfigRead::badPort, "hibás port"},
+        {dir / "short.cfg", ConfigRead::badPort, "hibás port"},
+        {dir / "com2.cfg", ConfigRead::taken, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        PortSession s;
+        s.configPath = c.path;
+        s.portCount = 2;
+        EXPECT_EQ(readPortConfig(s), c.outcome);
+        EXPECT_EQ(configReadText(c.outcome), c.text);
+    }
+    // Mode 000, read by a user other than root, who reads anything.
+    ASSERT_EQ(chmod((dir / "com2.cfg").c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        PortSession s;
+        s.configPath = dir / "com2.cfg";
+        s.portCount = 2;
+        _exit(readPortConfig(s) == ConfigRead::noPermission ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(WriteConfig, WhatIsNoRegularFileIsLeftAlone) {

@@ -8,7 +8,8 @@
 
 class ScriptedLine : public UnitLine {
 public:
-    // One entry per call, in order: "flush", "send XX", "receive", "pause N".
+    // One entry per call, in order: "flush", "start", "send XX", "receive", "pause N", "end complete"
+    // or "end broken".
     std::vector<std::string> calls;
     std::vector<uint8_t> sent;     // the bytes handed to the transmitter
     std::deque<uint16_t> replies;  // what receiveByte returns in turn; rxTimeout once they run out
@@ -37,6 +38,8 @@ public:
         return b;
     }
     void pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
+    void startExchange() override { calls.push_back("start"); }
+    void endExchange(bool complete) override { calls.push_back(complete ? "end complete" : "end broken"); }
     std::string openFailure() const override { return failure; }
 
 private:

@@ -16,8 +16,10 @@
 
 #include "device/serial_line.h"
 #include "device/transfers.h"
+#include "tests/device/pty.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/test_files.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -26,38 +28,6 @@ using Clock = std::chrono::steady_clock;
 long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
-
-// A pseudo-terminal whose device the line opens; the test plays the far end on the master.
-struct Pty {
-    int master = -1;
-    std::string device;
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        device = ptsname(master);
-        termios t;
-        tcgetattr(master, &t);
-        cfmakeraw(&t);
-        tcsetattr(master, TCSANOW, &t);
-    }
-    ~Pty() { hangUp(); }
-    void hangUp() {
-        if (master >= 0) close(master);
-        master = -1;
-    }
-    void put(std::initializer_list<uint8_t> bytes) {
-        std::vector<uint8_t> b(bytes);
-        ASSERT_EQ(write(master, b.data(), b.size()), ssize_t(b.size()));
-    }
-    // The next byte the line sent, waiting at most a second.
-    int take() {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 1000) != 1) return -1;
-        uint8_t b;
-        return read(master, &b, 1) == 1 ? b : -1;
-    }
-};
 
 // Waits until the device's input queue holds `count` bytes: they have crossed the pseudo-terminal.
 void waitForInput(const std::string& device, int count) {
@@ -68,14 +38,6 @@ void waitForInput(const std::string& device, int count) {
     while ((ioctl(fd, FIONREAD, &queued), queued) < count && Clock::now() < deadline) usleep(1000);
     close(fd);
     ASSERT_GE(queued, count);
-}
-
-termios settingsOf(const std::string& device) {
-    termios t{};
-    int fd = open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    tcgetattr(fd, &t);
-    close(fd);
-    return t;
 }
 
 }  // namespace
@@ -145,50 +107,32 @@ TEST(SerialLine, FlushDiscardsWhatWasWaiting) {
 
 namespace {
 
-// What a terminal of another program must keep: every byte it is sent, and its settings.
-struct Untouched {
-    termios settings;
-    explicit Untouched(const Pty& pty) : settings(settingsOf(pty.device)) {}
-    bool operator()(Pty& pty) const {
-        termios now = settingsOf(pty.device);
-        pollfd p{pty.master, POLLIN, 0};
-        return (poll(&p, 1, 100) == 0 || !(p.revents & POLLIN)) && now.c_iflag == settings.c_iflag &&
-               now.c_oflag == settings.c_oflag && now.c_cflag == settings.c_cflag && now.c_lflag == settings.c_lflag &&
-               cfgetospeed(&now) == cfgetospeed(&settings);
-    }
-};
-
-// A terminal as another program sets it up and keeps it open: cooked, echoing, 9600 baud.
-int cooked(const Pty& pty) {
-    int fd = open(pty.device.c_str(), O_RDWR | O_NOCTTY);
-    termios t{};
-    tcgetattr(fd, &t);
-    t.c_lflag |= ICANON | ECHO;
-    t.c_oflag |= OPOST;
-    cfsetspeed(&t, B9600);
-    tcsetattr(fd, TCSANOW, &t);
-    return fd;
-}
-
-// A folder in which the kernel's list of character devices names hardware behind `device`.
-struct FakeHardware {
-    TempDir root;
-    explicit FakeHardware(const std::string& device) {
-        struct stat st;
-        stat(device.c_str(), &st);
-        std::string entry = root / (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
-        std::filesystem::create_directories(entry + "/device");
-    }
-    std::string path() const { return root.path().string(); }
-};
-
 ProgramTable defaults() {
     ProgramTable table;
     setDefaults(table);
     return table;
 }
 
-std::string commErrorWith(const std::string& failure) { return std::string(commErrorText) + "\n\x03" + failure; }
+size_t characters(const std::string& s) { return fromUtf8(s).size(); }
+
+// The communication-error box, the device and the reason on its third line: whole where they fit
+// the box's 35 columns, else the device cut from its start so that its end and the reason show.
+void expectFailureShown(const RecordingHost& host, const std::string& device, const std::string& reason) {
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].options, 0x400);
+    const std::string head = std::string(commErrorText) + "\n\x03";
+    const std::string& text = host.messages[0].text;
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    std::string line3 = text.substr(head.size()), whole = device.empty() ? reason : device + ": " + reason;
+    if (characters(whole) <= 35) {
+        EXPECT_EQ(line3, whole);
+        return;
+    }
+    EXPECT_EQ(characters(line3), 35u) << line3;
+    ASSERT_EQ(line3.substr(0, 3), "...") << line3;
+    EXPECT_EQ(whole.substr(whole.size() - (line3.size() - 3)), line3.substr(3));
+    EXPECT_EQ(line3.substr(line3.size() - reason.size() - 2), ": " + reason);
+}
 
 }  // namespace
 
@@ -216,7 +160,7 @@ TEST(SerialLine, AVanishedPseudoTerminalIsNotOpenedAgainByAnExchange) {
     EXPECT_FALSE(sendPrograms(defaults(), line, host));
     EXPECT_FALSE(line.isOpen());
     EXPECT_TRUE(untouched(other)) << "the other program's terminal was written to or set up";
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(link + ": állítsa be újra a portot"), 0x400}}));
+    expectFailureShown(host, link, "állítsa be újra a portot");
 
     // Applying the port opens whatever the path names now.
     EXPECT_EQ(line.initLine(link), LineOpen::opened);
@@ -232,7 +176,7 @@ TEST(SerialLine, AHardwarePortThatVanishedIsOpenedAgainOnceItIsBack) {
     Pty second;
     FakeHardware hardware(second.device);
     ASSERT_EQ(symlink(first->device.c_str(), link.c_str()), 0);
-    SerialLine line(SerialLine::defaultReceiveTimeoutMs, hardware.path());
+    SerialLine line(SerialLine::defaultReceiveTimeoutMs, {.charDeviceRoot = hardware.path()});
     ASSERT_EQ(line.initLine(link), LineOpen::opened);
     first->hangUp();
     EXPECT_EQ(line.receiveByte(), rxTimeout);
@@ -242,7 +186,7 @@ TEST(SerialLine, AHardwarePortThatVanishedIsOpenedAgainOnceItIsBack) {
     unlink(link.c_str());
     RecordingHost host;
     EXPECT_FALSE(sendDate(DateSnapshot{}, line, host));
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(link + ": nincs ilyen eszköz"), 0x400}}));
+    expectFailureShown(host, link, "nincs ilyen eszköz");
 
     // Plugged in again: the next exchange takes it, for exclusive use.
     ASSERT_EQ(symlink(second.device.c_str(), link.c_str()), 0);
@@ -272,15 +216,15 @@ TEST(SerialLine, ADeviceThatCannotBeOpenedNamesTheReason) {
     struct Case {
         std::string path;
         LineOpen result;
-        std::string line3;
+        std::string reason;
     };
     const Case cases[] = {
         {"", LineOpen::noPort, "nincs ilyen soros port"},
-        {dir / "missing", LineOpen::missing, dir / "missing: nincs ilyen eszköz"},
-        {dir / "plain-file", LineOpen::notSerial, dir / "plain-file: nem soros eszköz"},
-        {dir.path().string(), LineOpen::notSerial, dir.path().string() + ": nem soros eszköz"},
-        {"/dev/null", LineOpen::notSerial, "/dev/null: nem soros eszköz"},
-        {held.device, LineOpen::busy, held.device + ": más program használja"},
+        {dir / "missing", LineOpen::missing, "nincs ilyen eszköz"},
+        {dir / "plain-file", LineOpen::notSerial, "nem soros eszköz"},
+        {dir.path().string(), LineOpen::notSerial, "nem soros eszköz"},
+        {"/dev/null", LineOpen::notSerial, "nem soros eszköz"},
+        {held.device, LineOpen::busy, "más program használja"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -294,7 +238,7 @@ TEST(SerialLine, ADeviceThatCannotBeOpenedNamesTheReason) {
         RecordingHost host;
         ProgramTable table = defaults();
         EXPECT_FALSE(readPrograms(table, line, host));
-        EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(c.line3), 0x400}}));
+        expectFailureShown(host, c.path, c.reason);
     }
     close(holder);
 }
@@ -316,17 +260,21 @@ TEST(SerialLine, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(SerialLine, ASecondProgramCannotTakeTheDevice) {
+// Busy is not gone: the device is still the one the port names, so the next exchange tries it again.
+TEST(SerialLine, ASecondProgramCannotTakeTheDeviceUntilTheFirstLetsItGo) {
     Pty pty;
     SerialLine first, second;
     EXPECT_EQ(first.initLine(pty.device), LineOpen::opened);
     EXPECT_EQ(second.initLine(pty.device), LineOpen::busy);
+    second.flushInput();
+    EXPECT_FALSE(second.isOpen());
 
     first.releaseLine();
     EXPECT_FALSE(first.isOpen());
-    second.flushInput();  // an exchange does not open a pseudo-terminal
-    EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(second.initLine(pty.device), LineOpen::opened);  // applying the port does
+    second.flushInput();
+    EXPECT_TRUE(second.isOpen());
+    EXPECT_EQ(second.sendByte(0xEE), 0);
+    EXPECT_EQ(pty.take(), 0xEE);
 }
 
 // A program killed while it holds the port leaves nothing behind that keeps the next one out:

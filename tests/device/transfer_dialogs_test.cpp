@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "device/transfer_dialogs.h"
+#include "tests/device/scripted_line.h"
+#include "tests/support/recording_host.h"
+#include "ui/message_box.h"
 #include "ui/render.h"
 #include "ui/text.h"
 #include "ui/tv.h"
@@ -70,4 +73,18 @@ TEST(TransferDialogs, TheProgramDialogsCentreTheirTwoLines) {
     EXPECT_EQ(cells(screen, 3, 4, 32), U"         a mikrogépböl          ");
     EXPECT_EQ(cells(screen, 6, 2, 14).find(U"Beolvas"), 3u);
     TObject::destroy(read);
+}
+
+// The communication-error box for an adapter named by udev: the cause on its third line, whole.
+TEST(CommunicationErrorBox, ShowsTheCauseUnderALongDevice) {
+    ScriptedLine line;
+    RecordingHost host;
+    line.failure = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4E5-if00-port0: nincs ilyen eszköz";
+    ASSERT_FALSE(sendDate(DateSnapshot{}, line, host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    TDialog* box = messageBoxDialog(host.messages[0].text, host.messages[0].options);
+    std::string shown;
+    for (const std::string& row : renderLines(*box)) shown += row + "\n";
+    TObject::destroy(box);
+    EXPECT_NE(shown.find("...5-if00-port0: nincs ilyen eszköz"), std::string::npos) << shown;
 }

@@ -92,9 +92,9 @@ TEST(SendDate, SendsTheSnapshotAfterTheAcknowledgeAndPause) {
     line.replies = {dcAck, dcAck};
     EXPECT_TRUE(sendDate(sampleSnapshot(), line, host));
 
-    std::vector<std::string> expected = {"flush", "send ED", "receive", "pause 100"};
+    std::vector<std::string> expected = {"flush", "start", "send ED", "receive", "pause 100"};
     append(expected, sends({12, 24, 3, 14, 5}));
-    expected.push_back("receive");
+    append(expected, {"receive", "end complete"});
     EXPECT_EQ(line.calls, expected);
     EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{"\x03"
                                                          "Dátum letöltve.",
@@ -120,11 +120,11 @@ TEST(SendPrograms, SendsBothHalvesAsRecordsWithAPauseAfterEachAcknowledge) {
     ASSERT_EQ(records.size(), 500u);
     EXPECT_EQ(records[70], 44);
 
-    std::vector<std::string> expected = {"flush", "send EF", "receive", "pause 100"};
+    std::vector<std::string> expected = {"flush", "start", "send EF", "receive", "pause 100"};
     append(expected, sends({records.begin(), records.begin() + 250}));
     append(expected, {"receive", "pause 100"});
     append(expected, sends({records.begin() + 250, records.end()}));
-    expected.push_back("receive");
+    append(expected, {"receive", "end complete"});
     EXPECT_EQ(line.calls, expected);
     EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{"\x03Programok letöltve.", 0x403}}));
 }
@@ -160,6 +160,7 @@ TEST_P(WriteOutcome, ShowsTheMessageOfItsRow) {
     EXPECT_EQ(host.messages, c.messages);
     EXPECT_EQ(line.sent.size(), c.bytesSent);
     EXPECT_EQ(line.calls.front(), "flush");
+    EXPECT_EQ(line.calls.back(), "end broken") << "the unit may still be in the exchange";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteOutcome,
@@ -204,7 +205,10 @@ TEST(Transfers, AByteThatCannotBeSentEndsTheExchangeAtOnce) {
         EXPECT_FALSE(run(c.transfer, line, host));
         EXPECT_EQ(host.messages, std::vector<ShownMessage>{c.message});
         EXPECT_EQ(line.sent.size(), size_t(c.dropFrom));
-        EXPECT_EQ(line.calls.back().rfind("send ", 0), 0u) << "the exchange went on after the dropped byte";
+        ASSERT_GE(line.calls.size(), 2u);
+        EXPECT_EQ(line.calls.back(), "end broken");
+        EXPECT_EQ(line.calls[line.calls.size() - 2].rfind("send ", 0), 0u)
+            << "the exchange went on after the dropped byte";
     }
 }
 
@@ -247,8 +251,9 @@ TEST(ReadPrograms, StoresAllFiftyRecordsWithTextsAndPulseMarks) {
     line.replies.push_back(0x99);  // anything after the 500 bytes is not taken
     EXPECT_TRUE(readPrograms(table, line, host));
 
-    std::vector<std::string> expected = {"flush", "send EE"};
+    std::vector<std::string> expected = {"flush", "start", "send EE"};
     expected.insert(expected.end(), 501, "receive");
+    expected.push_back("end complete");
     EXPECT_EQ(line.calls, expected);
     EXPECT_TRUE(host.messages.empty());
 
@@ -311,3 +316,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadFailure,
                                          ReadCase{"BreaksOffAfter300", acknowledgedThen(300)},
                                          ReadCase{"BreaksOffAtTheLastByte", acknowledgedThen(499)}),
                          [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A device path as udev names an adapter is longer than the box is wide: its start gives way, so
+// that its end and the cause always show.
+TEST(Transfers, ALongDeviceIsShortenedFromItsStartSoThatTheCauseShows) {
+    const struct {
+        std::string failure, line3;
+    } cases[] = {
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4E5-if00-port0: nincs ilyen eszköz",
+         "...5-if00-port0: nincs ilyen eszköz"},
+        {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0: más program használja",
+         "...1.0-port0: más program használja"},
+        {"/dev/ttyUSB0: használatban lévö terminál", "...USB0: használatban lévö terminál"},
+        {"/dev/ttyUSB0: nincs ilyen eszköz", "/dev/ttyUSB0: nincs ilyen eszköz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        ScriptedLine line;
+        RecordingHost host;
+        line.failure = c.failure;
+        EXPECT_FALSE(run(Transfer::clock, line, host));
+        EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{std::string(commErrorText) + "\n\x03" + c.line3, 0x400}}));
+    }
+}

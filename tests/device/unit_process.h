@@ -55,6 +55,18 @@ public:
             buffer_.append(chunk, size_t(n));
         }
     }
+    // Stops or continues the unit (SIGSTOP, SIGCONT), as a unit that hangs for a while.
+    void signal(int sig) const {
+        if (pid_ > 0) kill(pid_, sig);
+    }
+    // The next line the unit printed that starts with `start`, the others skipped; "" when none
+    // came within `timeoutMs` each.
+    std::string lineStarting(const std::string& start, int timeoutMs) {
+        for (;;) {
+            std::string line = nextLine(timeoutMs);
+            if (line.empty() || line.rfind(start, 0) == 0) return line;
+        }
+    }
     // Sends SIGTERM and returns the exit status, or -1 when it did not end.
     int stop() {
         if (pid_ <= 0) return status_;

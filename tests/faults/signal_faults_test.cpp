@@ -107,3 +107,25 @@ TEST(SignalFaults, ASecondCopyCannotDriveTheUnitWhileTheFirstHoldsIt) {
 }
 
 }  // namespace
+
+// The program killed while the unit sends it the table: the unit goes on sending, and would have had
+// the next command's byte taken for its data. That command gives the unit its time and succeeds.
+TEST(SignalFaults, TheCommandAfterTheProgramWasKilledInATransferSucceeds) {
+    if (access("/run/lock", W_OK) != 0) GTEST_SKIP() << "/run/lock takes no note of this user";
+    std::string state = freshWorkDir("unit-killed-read") + "/unit.state";
+    UnitProcess unit({"--tell-at", "200", "--state", state});
+    ASSERT_EQ(unit.device().rfind("/dev/", 0), 0u) << unit.device();
+    Program p("killed-read", unit.device());
+    ASSERT_TRUE(p.started()) << p.screen.dump();
+    p.readFromUnit();
+    ASSERT_EQ(unit.nextLine(6000), "at 200");
+    ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+    EXPECT_EQ(p.screen.waitExit(), 128 + SIGTERM);
+
+    std::string command = "cd " + p.dir + " && ZEVLON7_PORTS=" + unit.device() + " " + ZEVLON7_BIN + " read next.dat";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::ifstream(p.dir + "/next.dat").good());
+    // The killed program's read, which the unit sent out whole all the same, then the command's.
+    EXPECT_EQ(unit.lineStarting("read rx EE | tx 37 | tx", 12000).find('|', 21), std::string::npos);
+    EXPECT_EQ(unit.lineStarting("read rx EE | tx 37 | tx", 12000).find('|', 21), std::string::npos);
+}

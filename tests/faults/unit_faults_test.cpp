@@ -36,6 +36,8 @@ public:
     void flushInput() override { line_.flushInput(); }
     uint16_t sendByte(uint16_t value) override { return line_.sendByte(value); }
     void pause(int milliseconds) override { line_.pause(milliseconds); }
+    void startExchange() override { line_.startExchange(); }
+    void endExchange(bool complete) override { line_.endExchange(complete); }
     uint16_t receiveByte() override {
         double wall = clockMs(CLOCK_MONOTONIC), cpu = clockMs(CLOCK_PROCESS_CPUTIME_ID);
         uint16_t byte = line_.receiveByte();

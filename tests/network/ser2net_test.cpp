@@ -170,9 +170,8 @@ TEST_P(Ser2netExchange, TheServerStoppedInTheMiddleOfAWriteEndsItAtOnce) {
     // The next command finds no server, and says so before it sends anything.
     host.messages.clear();
     EXPECT_FALSE(sendDate(dateSnapshotOf(std::tm{}), slow, host));
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{std::string(commErrorText) + "\n\x03" + address().text() +
-                                                             ": a szerver elutasítja a kapcsolatot",
-                                                         0x400}}));
+    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{
+                                 {commErrorNaming(address().text() + ": a szerver elutasítja a kapcsolatot"), 0x400}}));
     slow.release();
 }
 

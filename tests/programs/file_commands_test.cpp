@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "programs/program_file.h"
+#include "tests/support/broken_program_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/requirements.h"
 #include "tests/support/test_files.h"
@@ -104,6 +105,31 @@ TEST_F(FileCommands, LoadFailuresNameTheirCauseAndKeepTableAndFlag) {
         EXPECT_EQ(host.messages, std::vector<ShownMessage>{c.message}) << c.name;
         EXPECT_TRUE(session.programsModified);
         EXPECT_EQ(formatProgramFile(session.programs), before) << c.name;
+    }
+}
+
+// F3 on the files found broken: one that ends before its 50th program is refused with the table and
+// the modified flag as they were, so that no edit is lost under a cleared flag; one that holds 50
+// programs loads as it stands, out-of-range values and all.
+TEST_F(FileCommands, LoadRefusesAFileThatEndsBeforeItsFiftiethProgram) {
+    const std::string before = formatProgramFile(session.programs);
+    for (const brokenfiles::BrokenFile& f : brokenfiles::brokenFiles()) {
+        SCOPED_TRACE(f.name);
+        files.answer = dir.file("broken.dat");
+        writeFile(files.answer, f.bytes);
+        host.messages.clear();
+        session.programsModified = true;
+        EXPECT_EQ(loadProgramFile(session, host, files), !f.menuRefuses);
+        if (f.menuRefuses) {
+            EXPECT_EQ(host.messages, std::vector<ShownMessage>{notProgramFile});
+            EXPECT_TRUE(session.programsModified);
+            EXPECT_EQ(formatProgramFile(session.programs), before);
+        } else {
+            EXPECT_TRUE(host.messages.empty());
+            EXPECT_FALSE(session.programsModified);
+            session = ProgramSession();
+            SetUp();
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "programs/program_check.h"
 #include "tests/programs/program_fields.h"
+#include "tests/support/broken_program_files.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -133,27 +135,25 @@ TEST_F(ProgramFileReader, HandEditedItemsStayAsWrittenAndTheMarkIsTakenOver) {
     EXPECT_EQ(formatProgramFile(table).substr(18, 23), "7 5 8 x 0 1 3 1 2 5 i\r\n");
 }
 
-TEST_F(ProgramFileReader, AShortFileReplacesWhatItReaches) {
-    std::vector<std::string> lines(30, defaultLine);
-    lines.push_back("01 02 03");  // program 31 reached in part
-    ASSERT_EQ(read(fileOf("KavrenostTarvesz", lines)), ProgramFileRead::loaded);
-    ProgramTable untouched = marked();
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(lineTexts(table[size_t(i)]), lineTexts(defaults()[size_t(i)])) << i;
-    EXPECT_EQ(lineTexts(table[30]),
-              (std::vector<std::string>{"01", "02", "03", "33", "3", "3", "3", "3", "3", "33", "m"}));
-    EXPECT_EQ(numbers(table[30]), (std::vector<int>{1, 2, 3, 33, 3, 3, 3, 3, 3, 33}));
-    for (int i = 31; i < programCount; ++i) EXPECT_EQ(lineTexts(table[size_t(i)]), lineTexts(untouched[size_t(i)]));
-}
-
-TEST_F(ProgramFileReader, AMissingMarkKeepsTheOldOne) {
-    ASSERT_EQ(read("KavrenostTarvesz\r\n12 00 12 00 0 0 0 0 0 01\r\n"), ProgramFileRead::loaded);
-    EXPECT_EQ(table[0].pulseSeconds.view(), "01");
-    EXPECT_EQ(table[0].pulseMark, 'm');
-}
-
-TEST_F(ProgramFileReader, ASignatureAloneLoadsAndChangesNothing) {
-    ASSERT_EQ(read("KavrenostTarvesz\r\n"), ProgramFileRead::loaded);
-    EXPECT_TRUE(sameTable(table, marked()));
+// A file that ends before its 50th program would leave the rest of the table as it was while the
+// load cleared the modified flag: an edit neither in memory nor in the file. Such a file is refused.
+TEST_F(ProgramFileReader, AFileThatEndsBeforeItsFiftiethProgramIsRefused) {
+    std::vector<std::string> thirty(30, defaultLine);
+    std::vector<std::string> cut(programCount, defaultLine);
+    cut[49] = "12 00 12 00 0 0 0 0 0 01";  // the last mark missing
+    const struct {
+        const char* name;
+        std::string bytes;
+    } shortFiles[] = {
+        {"the signature alone", "KavrenostTarvesz\r\n"},
+        {"thirty programs", fileOf("KavrenostTarvesz", thirty)},
+        {"cut in the middle of program 31", fileOf("KavrenostTarvesz", thirty) + "01 02 03"},
+        {"the last mark missing", fileOf("KavrenostTarvesz", cut)},
+    };
+    for (const auto& f : shortFiles) {
+        EXPECT_EQ(read(f.bytes), ProgramFileRead::notProgramFile) << f.name;
+        EXPECT_TRUE(sameTable(table, marked())) << f.name;
+    }
 }
 
 TEST_F(ProgramFileReader, RefusedFilesLeaveTheTableExactlyAsItWas) {
@@ -210,3 +210,30 @@ TEST_F(ProgramFileReader, ADirectoryOrAPipeCannotBeOpened) {
 }
 
 }  // namespace
+
+// The commands' reader: every file found broken is refused with where and why, the table untouched;
+// the menu's reader refuses the short ones and takes the rest as they stand.
+TEST_F(ProgramFileReader, ASoundFileIsRequiredWhereTheFileReachesTheUnit) {
+    for (const brokenfiles::BrokenFile& f : brokenfiles::brokenFiles()) {
+        SCOPED_TRACE(f.name);
+        writeFile(path, f.bytes);
+        std::string fault;
+        EXPECT_EQ(readSoundProgramFile(path, table, fault), ProgramFileRead::notProgramFile);
+        EXPECT_EQ(fault, f.fault);
+        EXPECT_TRUE(sameTable(table, marked()));
+        EXPECT_EQ(readProgramFile(path, table),
+                  f.menuRefuses ? ProgramFileRead::notProgramFile : ProgramFileRead::loaded);
+        table = marked();
+    }
+    for (const auto& [name, bytes] : brokenfiles::soundFiles()) {
+        SCOPED_TRACE(name);
+        writeFile(path, bytes);
+        std::string fault = "unset";
+        ProgramTable menu = marked();
+        EXPECT_EQ(readSoundProgramFile(path, table, fault), ProgramFileRead::loaded);
+        EXPECT_EQ(fault, "");
+        ASSERT_EQ(readProgramFile(path, menu), ProgramFileRead::loaded);
+        EXPECT_TRUE(sameTable(table, menu));
+        table = marked();
+    }
+}

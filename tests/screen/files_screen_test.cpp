@@ -51,7 +51,7 @@ TEST(FilesScreen, F2WritesTheDefaultTableByteForByteUnderATypedName) {
 
 TEST(FilesScreen, F3LoadsAFileAndOpensTheTable) {
     Program p("load");
-    std::string file = "KavrenostTarvesz\n07 30 07 30 0 0 1 1 0 05 i\n";  // LF only, and short
+    std::string file = programFileWith("07 30 07 30 0 0 1 1 0 05 i");  // LF only
     std::ofstream(p.dir + "/set.dat") << file;
     ASSERT_TRUE(p.started()) << p.screen.dump();
     p.screen.keys("F3");
@@ -75,6 +75,27 @@ TEST(FilesScreen, AFileWithoutTheSignatureIsRefusedAndNoTableOpens) {
     p.screen.keys("Enter");
     ASSERT_TRUE(p.gone("Nem megfelelö file !"));
     EXPECT_FALSE(onScreen(p.screen.lastScreen, "Programtáblázat"));
+}
+
+// A file cut short (head -n 5 of a saved table) would have left the edit in memory under a cleared
+// modified flag, so that F10 quit without asking: it is refused, and the edit still asks to be saved.
+TEST(FilesScreen, AShortFileIsRefusedAndTheEditStillAsksToBeSaved) {
+    Program p("short");
+    std::ofstream(p.dir + "/short.dat") << "KavrenostTarvesz\r\n" << defaultLine << defaultLine << defaultLine;
+    ASSERT_TRUE(p.started()) << p.screen.dump();
+    editFirstProgram(p);
+    p.screen.keys("F3");
+    typeFileNameAndWait(p, "File betöltés", "short.dat");
+    ASSERT_TRUE(p.shows("Nem megfelelö file !")) << p.screen.dump();
+    p.screen.keys("Enter");
+    ASSERT_TRUE(p.gone("Nem megfelelö file !"));
+    EXPECT_FALSE(onScreen(p.screen.lastScreen, "Programtáblázat"));
+    ASSERT_TRUE(p.table());
+    EXPECT_TRUE(hasRow(p.screen.lastScreen, 7, "01mp   Relé1")) << p.screen.dump();
+    p.screen.keys("Escape");
+    ASSERT_TRUE(p.gone("Programtáblázat"));
+    p.screen.keys("F10");
+    EXPECT_TRUE(p.shows("Programok nincsenek elmentve !")) << p.screen.dump();
 }
 
 TEST(FilesScreen, QuittingAfterAnEditSavesOnIgenAndEnds) {

@@ -35,6 +35,13 @@ inline std::vector<std::u32string> cellsOf(const std::string& row) {
     return cells;
 }
 
+// A whole program file with LF line ends: `firstLine` for program 1, the other 49 unused.
+inline std::string programFileWith(const std::string& firstLine) {
+    std::string s = "KavrenostTarvesz\n" + firstLine + "\n";
+    for (int i = 1; i < 50; ++i) s += "12 00 12 00 0 0 0 0 0 01 n\n";
+    return s;
+}
+
 // A working directory that remembers COM1 unless told otherwise; its one port is by default a path
 // with no device.
 struct Program {

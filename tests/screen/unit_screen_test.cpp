@@ -1,6 +1,10 @@
 // The three unit commands against the simulated unit, its faults, and the choice of port.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "tests/device/unit_process.h"
 #include "tests/screen/program_screen.h"
 
@@ -44,7 +48,7 @@ TEST(UnitScreen, TheThreeCommandsSucceedAndTheUnitSeesTheirBytes) {
     ASSERT_TRUE(r.p.gone("Dátum letöltve."));
 
     // Send a table with program 1 in use, then read it back into the table.
-    std::ofstream(r.p.dir + "/set.dat") << "KavrenostTarvesz\n07 30 08 45 2 3 5 1 2 30 n\n";
+    std::ofstream(r.p.dir + "/set.dat") << programFileWith("07 30 08 45 2 3 5 1 2 30 n");
     r.p.screen.keys("F3");
     ASSERT_TRUE(r.p.shows("File betöltés"));
     r.p.screen.literal("set.dat");
@@ -116,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UnitScreen, AReadThatBreaksOffLeavesEveryProgramAsItWas) {
     Rig r("unit-break", {"--stop-after", "300"});
-    std::ofstream(r.p.dir + "/set.dat") << "KavrenostTarvesz\n07 30 08 45 2 3 5 1 2 30 n\n";
+    std::ofstream(r.p.dir + "/set.dat") << programFileWith("07 30 08 45 2 3 5 1 2 30 n");
     ASSERT_TRUE(r.p.started()) << r.p.screen.dump();
     r.p.screen.keys("F3");
     ASSERT_TRUE(r.p.shows("File betöltés"));
@@ -181,4 +185,25 @@ TEST(UnitScreen, PortChoiceAtStartUpAndFromTheMenu) {
         ASSERT_TRUE(p.screen.waitFor([](auto& rows) { return hasRow(rows, 22, "▓COM3▓▓"); })) << p.screen.dump();
         EXPECT_EQ(readFile(p.dir + "/zevlon7.cfg"), "Soros port: COM3");
     }
+}
+
+// The program started while a command held its port said "más program használja" at every later
+// transfer until the port was chosen again: busy is not gone, and the next transfer tries again.
+TEST(UnitScreen, APortBusyAtStartUpIsTriedAgainAtTheNextTransfer) {
+    std::string dir = freshWorkDir("unit-busy-port");
+    UnitProcess unit(Rig::arguments(dir, {}));
+    int command = open((dir + "/unit").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(command, 0);
+    ASSERT_EQ(flock(command, LOCK_EX | LOCK_NB), 0);  // as a command holds it
+    Program p("unit-busy", dir + "/unit");
+    ASSERT_TRUE(p.started()) << p.screen.dump();
+    unitCommand(p, 0, "Dátum letöltése");
+    ASSERT_TRUE(p.shows("más program használja")) << p.screen.dump();
+    p.screen.keys("Enter");
+    ASSERT_TRUE(p.gone("más program használja"));
+
+    close(command);  // the command ends
+    unitCommand(p, 0, "Dátum letöltése");
+    ASSERT_TRUE(p.shows("Dátum letöltve.")) << p.screen.dump();
+    EXPECT_EQ(unit.nextLine(6000).rfind("clock rx ED | tx 37 | rx ", 0), 0u);
 }

@@ -15,13 +15,16 @@ ParseResult parse(std::vector<const char*> args, UnitOptions& options, std::stri
 
 TEST(UnitOptions, EveryOptionIsTakenWithItsValueApartOrAfterAnEqualsSign) {
     const std::vector<std::vector<const char*>> spellings = {
-        {"--link", "/tmp/com1", "--state", "s.txt", "--log", "u.log", "--no-pacing", "--silent", "middle", "--wrong",
-         "final", "--wrong-byte", "fe", "--late", "4500", "--stop-after", "300", "--hangup-after", "12"},
+        {"--link", "/tmp/com1",      "--state", "s.txt",        "--log", "u.log",     "--no-pacing", "--silent",
+         "middle", "--wrong",        "final",   "--wrong-byte", "fe",    "--late",    "4500",        "--stop-after",
+         "300",    "--hangup-after", "12",      "--extra",      "3",     "--tell-at", "100",         "--once"},
         {"--link=/tmp/com1", "--state=s.txt", "--log=u.log", "--no-pacing", "--silent=middle", "--wrong=final",
-         "--wrong-byte=fe", "--late=4500", "--stop-after=300", "--hangup-after=12"},
+         "--wrong-byte=fe", "--late=4500", "--stop-after=300", "--hangup-after=12", "--extra=3", "--tell-at=100",
+         "--once"},
         // Unambiguous abbreviations, as every getopt_long program takes them.
-        {"--li", "/tmp/com1", "--sta=s.txt", "--lo", "u.log", "--no", "--si", "middle", "--wrong", "final", "--wrong-b",
-         "fe", "--la", "4500", "--sto", "300", "--ha", "12"},
+        {"--li",    "/tmp/com1", "--sta=s.txt", "--lo", "u.log", "--no", "--si",  "middle",
+         "--wrong", "final",     "--wrong-b",   "fe",   "--la",  "4500", "--sto", "300",
+         "--ha",    "12",        "--ex",        "3",    "--te",  "100",  "--on"},
     };
     for (const auto& args : spellings) {
         UnitOptions o;
@@ -37,6 +40,9 @@ TEST(UnitOptions, EveryOptionIsTakenWithItsValueApartOrAfterAnEqualsSign) {
         EXPECT_EQ(o.lateMs, 4500);
         EXPECT_EQ(o.stopAfter, 300);
         EXPECT_EQ(o.hangupAfter, 12);
+        EXPECT_EQ(o.extraBytes, 3);
+        EXPECT_EQ(o.tellAt, 100);
+        EXPECT_TRUE(o.faultsOnce);
     }
 }
 

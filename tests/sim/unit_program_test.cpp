@@ -146,6 +146,26 @@ TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
     EXPECT_EQ(log.rfind("clock rx ED | tx 37 | lost 01 02 03 04 05", 0), 0u) << log;
 }
 
+// --once: the fault hits the first exchange, and the unit is sound afterwards; --tell-at says when
+// an exchange reaches a byte, for tests that break into it there.
+TEST(UnitProgram, FaultsOnceAndTellingWhereAnExchangeIs) {
+    TempDir dir;
+    UnitProcess unit(
+        {"--no-pacing", "--state", (dir.path() / "s").string(), "--silent", "first", "--once", "--tell-at", "0"});
+    SerialLine line(testReceiveWaitMs, {.lockDir = dir.path().string()});
+    ASSERT_EQ(line.initLine(unit.device()), LineOpen::opened);
+    for (uint16_t expected : {rxTimeout, uint16_t(dcAck)}) {
+        line.flushInput();
+        line.sendByte(dcReadPrograms);
+        EXPECT_EQ(unit.nextLine(2000), "at 0");
+        EXPECT_EQ(line.receiveByte(), expected);
+        for (int i = 0; expected == dcAck && i < tableBytes; ++i) line.receiveByte();
+        std::string log = unit.nextLine(2000);
+        EXPECT_EQ(log.substr(0, 19), expected == dcAck ? "read rx EE | tx 37 " : "read rx EE | silent");
+    }
+    line.releaseLine();
+}
+
 // With --log the exchanges' lines are added to the file, after what it held, and the output has the
 // device alone: a unit started in the program's own terminal leaves its screen untouched.
 TEST(UnitProgram, TheLogFileGetsTheExchangesAndTheOutputOnlyTheDevice) {

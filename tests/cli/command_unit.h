@@ -1,0 +1,57 @@
+#pragma once
+// A working directory with a sound program file, and a simulated unit of its own, for running the
+// built program's commands against it.
+#include <string>
+#include <vector>
+
+#include "conventions/report.h"
+#include "device/serial_line.h"
+#include "tests/cli/command_run.h"
+#include "tests/device/unit_process.h"
+#include "tests/support/test_files.h"
+
+inline const std::string fixtures = ZEVLON7_CLI_FIXTURES;
+
+// Keeps what the core reports, as the menus would show it.
+class KeptReports : public Reporter {
+public:
+    std::vector<std::string> texts;
+    void report(MessageKind, std::string_view text) override { texts.emplace_back(text); }
+};
+
+// A working directory with garden.dat, and a simulated unit of its own (answering at once unless
+// `paced`), started on `state` when it is given.
+struct Bench {
+    TempDir dir;
+    UnitProcess unit;
+    explicit Bench(std::vector<std::string> unitArgs = {}, bool paced = false, const std::string& state = "")
+        : unit(withState(unitArgs, dir / "unit.state", paced, state)) {
+        writeFile(dir / "garden.dat", readFile(fixtures + "/garden.dat"));
+    }
+    static std::vector<std::string> withState(std::vector<std::string> args, const std::string& path, bool paced,
+                                              const std::string& state) {
+        if (!state.empty()) writeFile(path, state);
+        args.insert(args.begin(), {"--state", path});
+        if (!paced) args.insert(args.begin(), "--no-pacing");
+        return args;
+    }
+    CommandSetting setting(CommandSetting s = {}) const {
+        s.dir = dir.path().string();
+        if (s.ports.empty()) s.ports = unit.device();
+        return s;
+    }
+    CommandRun run(std::vector<std::string> args, CommandSetting s = {}) { return runZevlon7(args, setting(s)); }
+    StartedCommand start(std::vector<std::string> args, CommandSetting s = {}) {
+        return startZevlon7(args, setting(s));
+    }
+    // The exchange as the menus run it, on the program's own serial line.
+    template <typename F>
+    std::string menuExchange(F&& exchange) {
+        SerialLine line;
+        EXPECT_EQ(line.initLine(unit.device()), LineOpen::opened);
+        KeptReports reports;
+        exchange(line, reports);
+        line.releaseLine();
+        return unit.nextLine(5000);
+    }
+};
