@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -37,9 +38,10 @@ std::time_t novemberMorning() {
 }
 
 // A directory of a few program files, other files, subdirectories and hidden entries; the process works
-// in it while the test runs.
+// in it, in a UTF-8 locale, while the test runs.
 class FileDialogTest : public ::testing::Test {
 protected:
+    std::string savedLocale;
     TempDir temp;
     fs::path root;
     std::string dir;  // with a final '/'
@@ -48,6 +50,8 @@ protected:
     std::unique_ptr<TProgram> app;
 
     void SetUp() override {
+        savedLocale = std::setlocale(LC_CTYPE, nullptr);
+        ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
         terminal.failWhenOut = false;  // the Esc at the end of the events closes the dialog
         ASSERT_FALSE(temp.path().empty());
         root = fs::canonical(temp.path());
@@ -68,6 +72,7 @@ protected:
     void TearDown() override {
         app.reset();
         fs::current_path(savedCwd);
+        std::setlocale(LC_CTYPE, savedLocale.c_str());
     }
     void file(const std::string& name, size_t bytes) {
         std::ofstream(root / name) << std::string(bytes, 'x');
