@@ -36,32 +36,59 @@ void giveBack() {
     TCursesTerminal::restoreForSignal();
 }
 
+enum class Rescue { none, written, failed };
+
+// The table's rescue copy, when it has unsaved changes; `name` the file it went to.
+Rescue rescueTable(char (&name)[rescueNameSize]) {
+    if (!guarded->programs.programsModified) return Rescue::none;
+    return writeRescueCopy(guarded->programs.programs, name) ? Rescue::written : Rescue::failed;
+}
+
+// Standard error says where the copy went, once the terminal is given back.
+void tellRescue(Rescue rescue, const char* name) {
+    if (rescue == Rescue::written) {
+        char dir[4096];
+        say("zevlon7: a nem mentett programok kimentve: ");
+        if (getcwd(dir, sizeof dir)) {
+            say(dir);
+            say("/");
+        }
+        say(name);
+        say("\n");
+    } else if (rescue == Rescue::failed) {
+        say("zevlon7: a nem mentett programok kimentése nem sikerült!\n");
+    }
+}
+
 void onSignal(int sig) {
     const int savedErrno = errno;
     if (!ending) {
         ending = 1;
-        const bool rescue = (sig == SIGHUP || sig == SIGTERM) && guarded->programs.programsModified;
         char name[rescueNameSize];
-        const bool rescued = rescue && writeRescueCopy(guarded->programs.programs, name);
+        const Rescue rescue = sig == SIGHUP || sig == SIGTERM ? rescueTable(name) : Rescue::none;
         giveBack();
-        if (rescued) {
-            char dir[4096];
-            say("zevlon7: a nem mentett programok kimentve: ");
-            if (getcwd(dir, sizeof dir)) {
-                say(dir);
-                say("/");
-            }
-            say(name);
-            say("\n");
-        } else if (rescue) {
-            say("zevlon7: a nem mentett programok kimentése nem sikerült!\n");
-        }
+        tellRescue(rescue, name);
     }
     // Ends the program as the signal would have: it comes again as soon as this handler returns.
     std::signal(sig, SIG_DFL);
     raise(sig);
     errno = savedErrno;
 }
+
+}  // namespace
+
+void quitWithRescueCopy() {
+    if (ending) return;
+    char name[rescueNameSize];
+    const Rescue rescue = rescueTable(name);
+    if (rescue == Rescue::failed) return;
+    ending = 1;
+    giveBack();
+    tellRescue(rescue, name);
+    _exit(0);
+}
+
+namespace {
 
 [[noreturn]] void onTerminate() {
     if (!ending) {

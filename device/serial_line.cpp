@@ -28,13 +28,18 @@ Nanos monotonicNow() {
 
 timespec toTimespec(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
 
-void sleepUntil(Nanos until) {
+// A wait that a signal cut short tells `interrupted` (when set) before it goes on.
+void tell(const std::function<void()>& interrupted) {
+    if (interrupted) interrupted();
+}
+
+void sleepUntil(Nanos until, const std::function<void()>& interrupted) {
     timespec ts = toTimespec(until);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) tell(interrupted);
 }
 
 // Waits for `events` until the monotonic `deadline`; the revents, 0 on time-out.
-short waitFor(int fd, short events, Nanos deadline) {
+short waitFor(int fd, short events, Nanos deadline, const std::function<void()>& interrupted) {
     for (;;) {
         Nanos left = deadline - monotonicNow();
         if (left <= 0) return 0;
@@ -44,6 +49,7 @@ short waitFor(int fd, short events, Nanos deadline) {
         if (r > 0) return p.revents;
         if (r == 0) return 0;
         if (errno != EINTR) return POLLERR;
+        tell(interrupted);
     }
 }
 
@@ -148,7 +154,7 @@ uint16_t SerialLine::sendByte(uint16_t value) {
             if (lostDevice(errno)) lose();
             return 1;
         }
-        short ev = waitFor(fd, POLLOUT, deadline);
+        short ev = waitFor(fd, POLLOUT, deadline, interrupted_);
         if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
             lose();
             return 1;
@@ -178,11 +184,14 @@ SerialLine::Drain SerialLine::drainOutput() {
             return Drain::stalled;
         }
         before = queued;
-        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100000000));
+        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100000000), interrupted_);
     }
     // What the queue no longer holds may still be in the hardware's own buffer.
     while (tcdrain(fd) != 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+            tell(interrupted_);
+            continue;
+        }
         if (lostDevice(errno)) return Drain::lost;
         break;
     }
@@ -207,7 +216,7 @@ uint16_t SerialLine::receiveByte() {
             return rxTimeout;
         }
         if (n < 0 && errno == EINTR) continue;
-        short ev = waitFor(fd, POLLIN, deadline);
+        short ev = waitFor(fd, POLLIN, deadline, interrupted_);
         if (ev == 0) return rxTimeout;
         if ((ev & (POLLHUP | POLLERR | POLLNVAL)) && !(ev & POLLIN)) {
             lose();
@@ -232,4 +241,4 @@ void SerialLine::flushInput() {
     }
 }
 
-void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * 1000000); }
+void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * 1000000, interrupted_); }

@@ -1,6 +1,7 @@
 #pragma once
 // The serial line to the switch unit on a host serial device: 2400 baud 8N1, raw, no flow control.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,9 @@ public:
     // Drops DTR and RTS on the open device and lifts its exclusive use; only async-signal-safe
     // calls, for the application's signal handlers.
     void releaseLineForSignal() const noexcept;
+    // Called, outside any signal handler, whenever a signal cuts one of the line's waits short; the
+    // wait then goes on. The screen uses it to follow a resize during an exchange.
+    void whenInterrupted(std::function<void()> callback) { interrupted_ = std::move(callback); }
 
     bool isOpen() const { return fd_.load() >= 0; }
     const std::string& devicePath() const { return path_; }
@@ -61,4 +65,5 @@ private:
     std::atomic<int> fd_{-1};
     bool outputPending_ = false;
     LineOpen lastOpen_ = LineOpen::noPort;
+    std::function<void()> interrupted_;
 };
