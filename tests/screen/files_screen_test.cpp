@@ -61,7 +61,10 @@ TEST(FilesScreen, F3LoadsAFileAndOpensTheTable) {
               "║  (•)   1.  Hétfö     07:30   Hétfö     07:30   05mp   Relé1     Napi 1-szer  ║");
     EXPECT_TRUE(hasRow(p.screen.lastScreen, 8, "Nem használt"));
     // Loading clears the modified flag: quitting asks nothing.
-    p.screen.keys("Escape F10");
+    // Esc acts before F10 comes: an Esc followed at once by a key's sequence is that key with Alt.
+    p.screen.keys("Escape");
+    ASSERT_TRUE(p.gone("Programtáblázat")) << p.screen.dump();
+    p.screen.keys("F10");
     EXPECT_EQ(p.screen.waitExit(), 0);
 }
 

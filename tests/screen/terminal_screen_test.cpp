@@ -64,11 +64,17 @@ TEST(TerminalScreen, AResizeIsFollowedAtOnceAndASmallWindowShowsBothSizesAndActs
     ASSERT_TRUE(p.screen.waitFor([](auto& r) { return r.size() == 30 && hasRow(r, 29, "F10-Kilépés"); }))
         << p.screen.dump();
     auto rows = p.screen.lastScreen;
-    // The bars at the new top and bottom, the desktop between; the table, the maker mark and the port
-    // indicator where they were.
+    // The bars at the new top and bottom, the desktop between; the table centred again, the maker mark
+    // and the port indicator where they were, in front of it.
     EXPECT_EQ(rows[0], menuBar);
-    for (int y = 1; y < 24; ++y) EXPECT_EQ(rows[size_t(y)], table[size_t(y)] + repeated("▓", 20)) << "row " << y;
-    for (int y = 24; y < 29; ++y) EXPECT_EQ(rows[size_t(y)], repeated("▓", 100)) << "row " << y;
+    for (int y = 1; y < 29; ++y) {
+        if (y == 22) continue;
+        bool tableRow = y >= 6 && y < 24;
+        std::string expected =
+            tableRow ? repeated("▓", 10) + table[size_t(y - 3)] + repeated("▓", 10) : repeated("▓", 100);
+        EXPECT_EQ(rows[size_t(y)], expected) << "row " << y;
+    }
+    EXPECT_EQ(rows[22].rfind("▓ <c> ZEVLONLAB ", 0), 0u) << rows[22];
     EXPECT_EQ(rows[29], statusLine);
 
     p.screen.resize(70, 22);
@@ -77,9 +83,11 @@ TEST(TerminalScreen, AResizeIsFollowedAtOnceAndASmallWindowShowsBothSizesAndActs
     EXPECT_EQ(rows[9], std::string(24, ' ') + "A képernyö túl kicsi !");
     EXPECT_EQ(rows[10], std::string(23, ' ') + "Szükséges méret: 80 x 25");
     EXPECT_EQ(rows[11], std::string(23, ' ') + "Jelenlegi méret: 70 x 22");
+    EXPECT_EQ(rows[12], std::string(23, ' ') + "Kilépés: F10 vagy Alt+K");
     EXPECT_FALSE(onScreen(rows, "Programtáblázat"));
-    // Enter would open the editor and F10 end the program: typed unseen, neither acts.
-    p.screen.keys("Enter F10");
+    // Enter would open the editor and F2 the save dialog: typed unseen, neither acts (F10 would end
+    // the program: that is the notice's way out).
+    p.screen.keys("Enter F2");
     ASSERT_TRUE(allRead(p.screen));
 
     p.screen.resize(80, 25);
