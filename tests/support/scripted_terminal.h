@@ -19,6 +19,12 @@ public:
         shownNow = buffer;
         flushes.push_back(buffer.lines());
     }
+    bool takeChanges() override {
+        bool c = changed;
+        changed = false;
+        return c;
+    }
+    void repaintAll() override { ++repaints; }
     void readEvent(TEvent& event) override {
         screens.push_back(shownNow);
         if (onRead) onRead();
@@ -79,6 +85,8 @@ public:
     std::vector<std::vector<std::string>> flushes;  // each screen flushed, as text rows
     std::vector<TScreenBuffer> screens;             // the screen shown when each event was read
     std::function<void()> onRead;                   // called at each read, before the event is taken
+    bool changed = false;  // the terminal changed while no event was read (a resize, a continue)
+    int repaints = 0;      // times the whole screen was to be drawn anew
 
 private:
     TScreenBuffer shownNow{80, 25};
