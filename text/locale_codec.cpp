@@ -142,6 +142,7 @@ void useEnvironmentLocale() {
     // Some category names a locale that is not installed: each that is installed is taken.
     for (int category : {LC_COLLATE, LC_MESSAGES, LC_MONETARY, LC_TIME}) std::setlocale(category, "");
     if (std::setlocale(LC_CTYPE, "")) return;
+    std::setlocale(LC_CTYPE, "C");
     std::string codeset = codesetOf(environmentCtype());
     if (codeset.empty()) return;
     if (namesUtf8(codeset) && std::setlocale(LC_CTYPE, "C.UTF-8")) return;

@@ -160,9 +160,8 @@ const TGlyph& TCursesTerminal::glyphFor(char32_t c) {
     auto it = glyphs.find(c);
     if (it == glyphs.end()) {
         // A character the locale draws wider or narrower than its cells would move every column after
-        // it (in EUC-JP the accented letters and the frames take two): it is shown by its stand-in.
-        auto shownAsIs = [](char32_t ch) { return localeHas(ch) && wcwidth(wchar_t(ch)) == charWidth(ch); };
-        it = glyphs.emplace(c, fallbackGlyph(c, shownAsIs)).first;
+        // it: it is shown by its stand-in.
+        it = glyphs.emplace(c, fallbackGlyph(c, localeDrawsInItsCells)).first;
     }
     return it->second;
 }
