@@ -586,7 +586,7 @@ TEST_F(FileDialogTest, TheInfoPaneCutsALongNameBeforeItsSizeAndDate) {
     feed(d, ScriptedTerminal::key(kbDown));
     screen();
     EXPECT_EQ(app->screen().row(20, 8, 72), " " + std::string(20, 'n') + " 12345" + std::string(15, ' ') +
-                                                 "Nov 21,2023" + std::string(2, ' ') + "09:30a" + std::string(3, ' '));
+                                                "Nov 21,2023" + std::string(2, ' ') + "09:30a" + std::string(3, ' '));
     feed(d, ScriptedTerminal::key(kbDown));
     ASSERT_EQ(d->fileList->list[size_t(d->fileList->focused)].name, std::string(50, 'd'));
     screen();
@@ -603,8 +603,8 @@ protected:
 
 TEST_F(FileDialogInLocale, Latin2NamesAreListedTypedMatchedAndSavedInTheirOwnBytes) {
     if (!use("hu_HU.ISO-8859-2")) GTEST_SKIP() << "hu_HU.ISO-8859-2 is not generated (scripts/setup does it)";
-    file("\xF5r\xFCl\xE9s.dat", 4);   // őrülés.dat as touch makes it there
-    file("q\x85z.dat", 4);            // a byte that is no character there (a C1 control)
+    file("\xF5r\xFCl\xE9s.dat", 4);  // őrülés.dat as touch makes it there
+    file("q\x85z.dat", 4);           // a byte that is no character there (a C1 control)
     TFileDialog* d = open();
     feed(d, ScriptedTerminal::key(kbTab));
     std::vector<std::u32string> names;

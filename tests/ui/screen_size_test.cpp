@@ -162,8 +162,11 @@ TEST(ScreenSize, AfterAResizeEveryWindowIsWholeAndLooksAsIfOpenedAtTheNewSize) {
     TempDir dir;
     std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    const std::pair<Sized, Sized> resizes[] = {
-        {{200, 60}, {80, 25}}, {{100, 30}, {80, 25}}, {{80, 25}, {200, 60}}, {{120, 40}, {90, 26}}, {{80, 25}, {80, 25}}};
+    const std::pair<Sized, Sized> resizes[] = {{{200, 60}, {80, 25}},
+                                               {{100, 30}, {80, 25}},
+                                               {{80, 25}, {200, 60}},
+                                               {{120, 40}, {90, 26}},
+                                               {{80, 25}, {80, 25}}};
     for (const Opened& opening : openings) {
         for (const auto& [start, end] : resizes) {
             SCOPED_TRACE(std::string(opening.name) + " from " + std::to_string(start.width) + "x" +
