@@ -147,10 +147,7 @@ TEST(Shell, UnderTheSizeNoticeF10AndAltKEndTheProgramWithoutTheQuestionItCannotS
     TTimerApp app(terminal, state, host, [&] { ++quits; });
     state.programs.programsModified = true;
     for (ushort k : {kbF10, kbAltK, kbF4, kbF2}) terminal.press(k);
-    terminal.events.push_back(TEvent{});
-    terminal.onRead = [&] {
-        if (!terminal.events.empty() && terminal.events.front().what == evNothing) terminal.size = {80, 25};
-    };
+    terminal.resizeAfterThese({80, 25});
     terminal.press(kbF5);
     TEvent e;
     app.getEvent(e);

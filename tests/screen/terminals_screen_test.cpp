@@ -219,6 +219,11 @@ std::vector<std::string> openedAt(const Opening& o, int width, int height, bool 
     std::string size = std::to_string(width);
     Pane p(std::string("sizes-") + o.name + std::string(3 - size.size(), '0') + size, testTerm(), width, height);
     if (std::string(o.name) == "help") std::filesystem::copy_file(ZEVLON7_HELP, p.dir + "/zevlon7.hlp");
+    // The file dialog shows its first entry's time: a file of a fixed one, not the changing parent's.
+    std::string file = p.dir + "/a.dat";
+    std::ofstream(file) << "x";
+    timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+    utimensat(AT_FDCWD, file.c_str(), times, 0);
     if (!p.started(height - 1)) failure = "no start:\n" + p.screen.dump();
     p.screen.keys(o.keys);
     if (!p.shows(o.shown)) failure = "not open:\n" + p.screen.dump();
@@ -261,14 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, Sizes,
 TEST(TerminalsScreen, At80x24TheNoticeSaysHowToLeaveAndF10RescuesTheEdits) {
     Program p("eighty-24");
     ASSERT_TRUE(p.started()) << p.screen.dump();
-    // An edit, so that the table has unsaved changes.
-    ASSERT_TRUE(p.table());
-    p.screen.keys("Enter");
-    ASSERT_TRUE(p.shows(" 1.Program"));
-    p.screen.keys("M-l Space M-k");
-    ASSERT_TRUE(p.shows("Idözítés beállítás")) << p.screen.dump();
-    p.screen.keys("M-k");
-    ASSERT_TRUE(p.screen.waitFor([](auto& r) { return hasRow(r, 7, "01mp   Relé1"); })) << p.screen.dump();
+    editFirstProgram(p);  // the table has unsaved changes
     p.screen.resize(80, 24);
     ASSERT_TRUE(p.shows("Kilépés: F10 vagy Alt+K")) << p.screen.dump();
     EXPECT_EQ(p.screen.lastScreen[10], std::string(29, ' ') + "A képernyö túl kicsi !");

@@ -62,6 +62,14 @@ public:
         return e;
     }
     void press(ushort keyCode) { events.push_back(key(keyCode)); }
+    // The terminal's word that its size changed, after the events given so far: the size is `newSize`
+    // from then on.
+    void resizeAfterThese(TPoint newSize) {
+        events.push_back(TEvent{});
+        onRead = [this, newSize] {
+            if (!events.empty() && events.front().what == evNothing) size = newSize;
+        };
+    }
     void type(std::u32string_view text) {
         for (char32_t c : text) events.push_back(character(c));
     }

@@ -29,6 +29,19 @@ public:
     }
 };
 
+// A screen whose mouse events come from a script, and then a release.
+struct DrivenScreen : Screen {
+    std::deque<TEvent> script;
+    void getEvent(TEvent& event) override {
+        event = TEvent{};
+        event.what = evMouseUp;
+        if (!script.empty()) {
+            event = script.front();
+            script.pop_front();
+        }
+    }
+};
+
 std::unique_ptr<THelpFile> fixture(const char* name) {
     return std::make_unique<THelpFile>(
         std::make_unique<std::ifstream>(sharedFile(std::string("fixtures/help/") + name), std::ios::binary));
@@ -319,17 +332,7 @@ TEST(HelpWindow, TheDialogBehindKeepsItsLookWhileItIsOpenAndAfter) {
 
 TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
     SKIP_WITHOUT_SHARED_FILES();
-    struct Driven : Screen {
-        std::deque<TEvent> script;
-        void getEvent(TEvent& event) override {
-            event = TEvent{};
-            event.what = evMouseUp;
-            if (!script.empty()) {
-                event = script.front();
-                script.pop_front();
-            }
-        }
-    } screen;
+    DrivenScreen screen;
     auto* window = new THelpWindow(fixture("rich.utf8.hlp"), 0);
     screen.insert(window);
     auto mouse = [](ushort what, int x, int y) {
@@ -385,17 +388,7 @@ TEST(HelpWindow, TheLabelOfTheControlBehindIsNotLitWhileTheHelpIsInFront) {
 
 TEST(HelpWindow, TheWheelScrollsTheTextAndTheTitleDragsTheWindow) {
     SKIP_WITHOUT_SHARED_FILES();
-    struct Driven : Screen {
-        std::deque<TEvent> script;
-        void getEvent(TEvent& event) override {
-            event = TEvent{};
-            event.what = evMouseUp;
-            if (!script.empty()) {
-                event = script.front();
-                script.pop_front();
-            }
-        }
-    } screen;
+    DrivenScreen screen;
     std::string text;
     for (int i = 0; i < 40; ++i) text += " Sor " + std::to_string(i) + "\n";
     auto* window = new THelpWindow(singleTopic(text, {}), 0);

@@ -76,11 +76,8 @@ TEST(ScreenSize, ASmallScreenShowsTheSizesAndActsOnNothingTypedUntilItIsLargeEno
     TProgram::deskTop->insert(dialog);
     s.terminal.press(kbF10);
     s.terminal.press(kbEsc);
-    s.terminal.events.push_back(TEvent{});  // the terminal's word that its size changed
+    s.terminal.resizeAfterThese({80, 25});
     s.terminal.press(kbF5);
-    s.terminal.onRead = [&] {
-        if (!s.terminal.events.empty() && s.terminal.events.front().what == evNothing) s.terminal.size = {80, 25};
-    };
     EXPECT_EQ(s.next().keyDown.keyCode, kbF5);  // F10 and Esc never reached a view
     ASSERT_EQ(s.terminal.flushes.size(), 4u);
     for (size_t i = 0; i < 3; ++i) {
@@ -214,10 +211,7 @@ TEST(ScreenSize, UnderTheNoticeOnlyTheWayOutActsAndItsLineSaysWhichItIs) {
     app.sizeNoticeHint = U"Kilépés: F10 vagy Alt+K";
     for (ushort k : {kbF10, kbAltK, kbEnter}) terminal.press(k);
     terminal.press(kbCtrlL);
-    terminal.events.push_back(TEvent{});  // the terminal's word that its size changed
-    terminal.onRead = [&] {
-        if (!terminal.events.empty() && terminal.events.front().what == evNothing) terminal.size = {80, 25};
-    };
+    terminal.resizeAfterThese({80, 25});
     terminal.press(kbF5);
     TEvent e;
     app.getEvent(e);
