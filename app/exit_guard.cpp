@@ -12,12 +12,29 @@ namespace {
 
 AppState* guarded = nullptr;
 volatile sig_atomic_t ending = 0;
+// Started under nohup: a hang-up from outside changes nothing.
+bool hangUpsIgnored = false;
 std::terminate_handler runtimeTerminate = nullptr;
 
-// Signals from outside that end a process, and those of the program's own faults.
-constexpr int stopSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                               SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
+// Signals that end a process, sent from outside it; the real-time ones join them.
+constexpr int outsideSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Those of the program's own faults.
 constexpr int faultSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+// What the screen needs besides: a stop and a continue, a change of size.
+constexpr int screenSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+
+template <typename F>
+void forEachOutsideSignal(F f) {
+    for (int s : outsideSignals) f(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
+}
+
+bool isFault(int sig) {
+    for (int s : faultSignals)
+        if (s == sig) return true;
+    return false;
+}
 
 // Room for the handlers of a fault that has used up the stack.
 alignas(16) char faultStack[64 * 1024];
@@ -36,59 +53,43 @@ void giveBack() {
     TCursesTerminal::restoreForSignal();
 }
 
-enum class Rescue { none, written, failed };
-
-// The table's rescue copy, when it has unsaved changes; `name` the file it went to.
-Rescue rescueTable(char (&name)[rescueNameSize]) {
-    if (!guarded->programs.programsModified) return Rescue::none;
-    return writeRescueCopy(guarded->programs.programs, name) ? Rescue::written : Rescue::failed;
-}
-
-// Standard error says where the copy went, once the terminal is given back.
-void tellRescue(Rescue rescue, const char* name) {
-    if (rescue == Rescue::written) {
-        char dir[4096];
-        say("zevlon7: a nem mentett programok kimentve: ");
-        if (getcwd(dir, sizeof dir)) {
-            say(dir);
-            say("/");
-        }
-        say(name);
-        say("\n");
-    } else if (rescue == Rescue::failed) {
-        say("zevlon7: a nem mentett programok kimentése nem sikerült!\n");
+// Says where the rescue copy went, once everything is given back.
+void tellRescue(RescueWritten written, const char* name) {
+    switch (written) {
+    case rescueWritten: say("zevlon7: a nem mentett programok kimentve: "); break;
+    case rescueMaybeIncomplete: say("zevlon7: a nem mentett programok kimentve, de a másolat hiányos lehet: "); break;
+    case rescueNotWritten: say("zevlon7: a nem mentett programok kimentése nem sikerült!\n"); return;
     }
+    say(name);
+    say("\n");
 }
 
-void onSignal(int sig) {
+// Writes the rescue copy when it is wanted, gives everything back, then says where the copy went.
+void endRun(bool rescue) {
+    char name[rescueNameSize];
+    const RescueWritten written = rescue ? writeRescueCopy(guarded->programs.programs, name) : rescueNotWritten;
+    giveBack();
+    if (rescue) tellRescue(written, name);
+}
+
+void onSignal(int sig, siginfo_t* info, void*) {
     const int savedErrno = errno;
+    // Sent by a process (not by the kernel for a fault, a hang-up, a timer), and by which.
+    const bool sent = info && info->si_code <= 0;
+    const bool own = sent && info->si_pid == getpid();
+    if (sig == SIGHUP && hangUpsIgnored && !own) {
+        errno = savedErrno;
+        return;
+    }
     if (!ending) {
         ending = 1;
-        char name[rescueNameSize];
-        const Rescue rescue = sig == SIGHUP || sig == SIGTERM ? rescueTable(name) : Rescue::none;
-        giveBack();
-        tellRescue(rescue, name);
+        endRun(guarded->programs.programsModified && (!isFault(sig) || (sent && !own)));
     }
     // Ends the program as the signal would have: it comes again as soon as this handler returns.
     std::signal(sig, SIG_DFL);
     raise(sig);
     errno = savedErrno;
 }
-
-}  // namespace
-
-void quitWithRescueCopy() {
-    if (ending) return;
-    char name[rescueNameSize];
-    const Rescue rescue = rescueTable(name);
-    if (rescue == Rescue::failed) return;
-    ending = 1;
-    giveBack();
-    tellRescue(rescue, name);
-    _exit(0);
-}
-
-namespace {
 
 [[noreturn]] void onTerminate() {
     if (!ending) {
@@ -100,10 +101,28 @@ namespace {
     std::abort();
 }
 
+bool inheritedIgnored(int sig) {
+    struct sigaction before {};
+    return sigaction(sig, nullptr, &before) == 0 && !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN;
+}
+
 }  // namespace
+
+void quitWithRescueCopy() {
+    if (ending) return;
+    char name[rescueNameSize];
+    const bool rescue = guarded->programs.programsModified;
+    const RescueWritten written = rescue ? writeRescueCopy(guarded->programs.programs, name) : rescueNotWritten;
+    if (rescue && written == rescueNotWritten) return;
+    ending = 1;
+    giveBack();
+    if (rescue) tellRescue(written, name);
+    _exit(0);
+}
 
 void installExitGuard(AppState& state) {
     guarded = &state;
+    prepareRescuePlaces();
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 
@@ -113,14 +132,26 @@ void installExitGuard(AppState& state) {
     sigaltstack(&stack, nullptr);
 
     struct sigaction action {};
-    action.sa_handler = onSignal;
+    action.sa_sigaction = onSignal;
     // While one is handled, the others wait: the first one ends the program.
     sigemptyset(&action.sa_mask);
-    for (int s : stopSignals) sigaddset(&action.sa_mask, s);
-    action.sa_flags = SA_RESTART;
-    for (int s : stopSignals) sigaction(s, &action, nullptr);
-    action.sa_flags = SA_RESTART | SA_ONSTACK;
+    forEachOutsideSignal([&](int s) { sigaddset(&action.sa_mask, s); });
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    hangUpsIgnored = inheritedIgnored(SIGHUP);
+    forEachOutsideSignal([&](int s) {
+        if ((s == SIGINT || s == SIGQUIT) && inheritedIgnored(s)) return;
+        sigaction(s, &action, nullptr);
+    });
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
     for (int s : faultSignals) sigaction(s, &action, nullptr);
+
+    // A launcher's mask may hold any of them back, and a signal that waits for ever ends nothing.
+    sigset_t reliedOn;
+    sigemptyset(&reliedOn);
+    forEachOutsideSignal([&](int s) { sigaddset(&reliedOn, s); });
+    for (int s : faultSignals) sigaddset(&reliedOn, s);
+    for (int s : screenSignals) sigaddset(&reliedOn, s);
+    sigprocmask(SIG_UNBLOCK, &reliedOn, nullptr);
 
     runtimeTerminate = std::set_terminate(onTerminate);
 }

@@ -7,12 +7,14 @@
 #include "app/timer_app.h"
 #include "cli/command_line.h"
 #include "text/locale_codec.h"
+#include "text/standard_streams.h"
 
 namespace {
 AppState state;
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardStreams();
     if (argc > 1) return runCommandLine(argc, argv);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return refuseWithoutTerminal();
     useEnvironmentLocale();

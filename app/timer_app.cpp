@@ -132,9 +132,10 @@ void TTimerApp::readProgramsCommand() {
 }
 
 void TTimerApp::exitApp(TEvent& event) {
-    // A save that failed after "Igen" goes back to the program, so that the edits can be saved elsewhere.
+    // After "Igen" the user wants the edits kept: a save that failed or was cancelled goes back to the
+    // program, so that they can be saved elsewhere.
     if (state.programs.programsModified && host.executeDialog(unsavedDialog(), nullptr) == cmYes &&
-        saveProgramFile(state.programs, host, fileDialogs) == SaveOutcome::failed)
+        saveProgramFile(state.programs, host, fileDialogs) != SaveOutcome::saved)
         return;
     state.line.releaseLine();
     event.what = evCommand;

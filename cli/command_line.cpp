@@ -1,7 +1,5 @@
 #include "cli/command_line.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdio>
 #include <string>
 
@@ -9,25 +7,7 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 
-namespace {
-
-// A command started with a standard stream closed (from cron, say) would otherwise give that
-// number to the serial device or a file, and a message would go into it.
-void keepStandardStreams() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        int null = open("/dev/null", O_RDWR);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-}
-
-}  // namespace
-
 int runCommandLine(int argc, char** argv) {
-    keepStandardStreams();
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, line, error)) {

@@ -7,6 +7,7 @@
 #include "conventions/report.h"
 #include "device/port_list.h"
 #include "device/port_setting.h"
+#include "programs/file_replace.h"
 
 namespace {
 constexpr off_t portDigitOffset = 15;
@@ -73,16 +74,10 @@ void applyPort(PortSession& session) {
 }
 
 void writeConfig(const PortSession& session) {
-    // Only into a regular file, opened without waiting: a pipe or a device of that name is left alone.
-    int fd = open(session.configPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0) {
-        char text[] = "Soros port: COM1";
-        text[portDigitOffset] = char('1' + session.portIndex);
-        ssize_t n;
-        do n = write(fd, text, sizeof text - 1);
-        while (n < 0 && errno == EINTR);
-    }
-    close(fd);
+    // Written as a program file is, whole, beside it and renamed over it: a link of that name is
+    // replaced, never followed into another file, and a pipe or a device of that name is left alone.
+    // A failure is no matter: the port stays applied for this run.
+    char text[] = "Soros port: COM1";
+    text[portDigitOffset] = char('1' + session.portIndex);
+    replaceFileContents(session.configPath, std::string_view(text, sizeof text - 1), LinkRule::replace);
 }

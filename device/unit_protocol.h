@@ -10,6 +10,10 @@ inline constexpr uint8_t dcReadPrograms = 0xEE;
 inline constexpr uint8_t dcWritePrograms = 0xEF;
 inline constexpr uint8_t dcAck = 0x37;
 
+// The unit's line: 2400 baud, 8 data bits, no parity, 1 stop bit; a character is 10 bits long.
+inline constexpr int unitBaudRate = 2400;
+inline constexpr long long characterNanos = 1000000000LL * 10 / unitBaudRate;
+
 inline constexpr int unitRecordSize = 10;
 inline constexpr int clockRecordSize = 5;
 inline constexpr int programBlockSize = 25 * unitRecordSize;  // one acknowledged half of a write

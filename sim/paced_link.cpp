@@ -6,12 +6,6 @@
 #include <cerrno>
 #include <ctime>
 
-Nanos monotonicNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return Nanos(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 PacedLink::PacedLink(int fd, bool paced, const volatile sig_atomic_t& stopRequested, const sigset_t& waitMask)
     : fd_(fd), characterTime_(paced ? characterTime : 0), stop_(stopRequested), waitMask_(waitMask) {}
 

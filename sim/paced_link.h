@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-using Nanos = long long;
-
-Nanos monotonicNow();
+#include "device/deadline.h"
+#include "device/unit_protocol.h"
 
 class PacedLink {
 public:
-    static constexpr Nanos characterTime = 1000000000LL * 10 / 2400;
+    static constexpr Nanos characterTime = characterNanos;
 
     // `fd` is the pseudo-terminal's master; `stopRequested` is set by the stop signals, which
     // `waitMask` lets through while the link waits.

@@ -15,6 +15,7 @@
 #include "sim/unit_options.h"
 #include "sim/unit_responder.h"
 #include "sim/unit_state.h"
+#include "text/standard_streams.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ std::string makeLink(const std::string& link, const char* target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the pseudo-terminal is opened: with standard output closed it would be given that
+    // number, and the unit's log would go down the line.
+    openClosedStandardStreams();
     UnitOptions options;
     std::string error;
     switch (parseUnitOptions(argc, argv, options, error)) {
@@ -61,6 +65,12 @@ int main(int argc, char** argv) {
     std::string problem = stateFileProblem(options.statePath);
     if (!problem.empty()) {
         std::fprintf(stderr, "zevlon7-unit: state file %s: %s\n", options.statePath.c_str(), problem.c_str());
+        return 1;
+    }
+    // The log is opened before anything is made, so that a wrong path stops the unit at once.
+    FILE* log = stdout;
+    if (!options.logPath.empty() && !(log = std::fopen(options.logPath.c_str(), "ae"))) {
+        std::fprintf(stderr, "zevlon7-unit: log %s: %s\n", options.logPath.c_str(), std::strerror(errno));
         return 1;
     }
     UnitState state;
@@ -106,13 +116,13 @@ int main(int argc, char** argv) {
 
     PacedLink link(master, options.paced, stopRequested, waitMask);
     UnitResponder responder(link, options, state);
-    std::string log;
+    std::string exchange;
     UnitResponder::End end = UnitResponder::End::done;
     while (end == UnitResponder::End::done) {
-        end = responder.serveOne(log);
-        if (!log.empty()) {
-            std::printf("%s\n", log.c_str());
-            std::fflush(stdout);
+        end = responder.serveOne(exchange);
+        if (!exchange.empty()) {
+            std::fprintf(log, "%s\n", exchange.c_str());
+            std::fflush(log);
         }
     }
     if (!options.linkPath.empty()) unlink(options.linkPath.c_str());

@@ -11,6 +11,7 @@ namespace {
 enum Code : int {
     link = 256,
     state,
+    log,
     noPacing,
     silent,
     wrong,
@@ -23,6 +24,7 @@ enum Code : int {
 const option longOptions[] = {
     {"link", required_argument, nullptr, link},
     {"state", required_argument, nullptr, state},
+    {"log", required_argument, nullptr, log},
     {"no-pacing", no_argument, nullptr, noPacing},
     {"silent", required_argument, nullptr, silent},
     {"wrong", required_argument, nullptr, wrong},
@@ -74,6 +76,7 @@ bool takeValue(int code, std::string_view value, UnitOptions& options) {
     switch (code) {
     case link: options.linkPath = value; return !value.empty();
     case state: options.statePath = value; return !value.empty();
+    case log: options.logPath = value; return !value.empty();
     case silent: return parsePoint(value, options.silentAt);
     case wrong: return parsePoint(value, options.wrongAt);
     case wrongByte:
@@ -95,6 +98,7 @@ const char* unitHelpText() {
            "\n"
            "  --link PATH          also make PATH a symlink to the device (removed at exit)\n"
            "  --state FILE         programs and clock kept here (default zevlon7-unit.state)\n"
+           "  --log FILE           add the exchanges' lines to FILE instead of printing them\n"
            "  --no-pacing          answer at once instead of at 2400 baud\n"
            "  --silent AT          send no acknowledge at AT (first, middle or final)\n"
            "  --wrong AT           send a wrong byte instead of the acknowledge at AT\n"

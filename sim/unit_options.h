@@ -10,7 +10,8 @@ enum class AckPoint { none, first, middle, final };
 struct UnitOptions {
     std::string linkPath;  // symlink to the device, made at start, removed at exit
     std::string statePath = "zevlon7-unit.state";
-    bool paced = true;  // 2400 baud, 10 bits a character
+    std::string logPath;  // the exchanges' lines are added to this file; without it they go to the output
+    bool paced = true;    // 2400 baud, 10 bits a character
     AckPoint silentAt = AckPoint::none;
     AckPoint wrongAt = AckPoint::none;
     uint8_t wrongByte = 0x38;

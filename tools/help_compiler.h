@@ -8,7 +8,7 @@
 struct HelpCompileResult {
     bool ok = false;
     std::string file;                   // the compiled help file when ok
-    std::string symbols;                // the symbol file when ok: "const int" and one line per topic name
+    std::string symbols;                // the symbol file when ok: "const int" and a line per topic name, by name
     std::vector<std::string> messages;  // "line N: ..." warnings, and the error when not ok
 };
 

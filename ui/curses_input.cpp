@@ -66,8 +66,10 @@ void TCursesInput::setUpScreen() {
     // wheel and a release that never came are all the decoder's. The console's gpm stays the library's.
     const char* kmous = tigetstr("kmous");
     if (kmous && kmous != (char*)-1 && *kmous) define_key(kmous, 0);
-    putp(inputModesOn);
+    sendModes();
 }
+
+void TCursesInput::sendModes() { putp(inputModesOn); }
 
 void TCursesInput::endOnScreen() {
     putp(inputModesOff);

@@ -14,6 +14,8 @@ public:
     // reports and bracketed paste asked for. And gives the terminal its own modes back.
     static void setUpScreen();
     static void endOnScreen();
+    // Asks for the reports and the paste marks again, after another program may have changed them.
+    static void sendModes();
 
     enum class Read { event, resized, interrupted, ended };
     // Waits on the current screen for the next event; or a size change, a signal, or the end of the input.

@@ -8,22 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "text/help_format.h"
+
+using namespace helpformat;
+
 namespace {
-
-// The header: the signature, four bytes the reader does not need, and where the index object starts.
-constexpr std::string_view magic = "FBHF";
-constexpr size_t indexOffsetAt = 8, headerSize = 12;
-
-// A persistent object is framed by a tag byte, '[', the length of its class name and the name
-// before its fields, and by ']' after them.
-constexpr unsigned char objectTag = 0x02, objectOpen = '[', objectClose = ']';
-constexpr std::string_view topicClass = "THelpTopic", indexClass = "THelpIndex";
-constexpr size_t framingSize(std::string_view className) { return 3 + className.size(); }
-
-// Most integer fields of a topic are 2 bytes wide in the files of 16-bit compilers and 4 bytes in
-// newer ones; these keep their width in both, as do the fields of the header and the index.
-constexpr int paragraphSizeField = 2, refLengthField = 1;
-constexpr int indexOffsetField = 4, indexCountField = 2, indexSlotField = 4;
 
 // Bounds-checked little-endian reading of the file image.
 class Cursor {
@@ -136,7 +125,7 @@ THelpFile::THelpFile(std::unique_ptr<std::istream> stream) {
 void THelpFile::readIndex() {
     if (bytes.size() < headerSize || std::string_view(bytes).substr(0, magic.size()) != magic) return;
     Cursor header(bytes, indexOffsetAt);
-    const auto indexAt = header.signedInt(indexOffsetField);
+    const auto indexAt = header.signedInt(headerIntField);
     if (!indexAt || *indexAt < 0) return;
     Cursor index(bytes, static_cast<size_t>(*indexAt));
     if (!index.objectStart(indexClass)) return;
@@ -154,9 +143,9 @@ std::unique_ptr<THelpTopic> THelpFile::readTopic(int context) const {
     // are the first paragraph's non-zero length.
     Cursor probe(bytes, offset + framingSize(topicClass) + 2);
     auto high = probe.unsignedInt(2);
-    int first = high && *high == 0 ? 4 : 2;
+    const int first = high && *high == 0 ? wideIntField : narrowIntField;
     if (auto topic = readTopicAt(offset, first)) return topic;
-    return readTopicAt(offset, 6 - first);
+    return readTopicAt(offset, first == wideIntField ? narrowIntField : wideIntField);
 }
 
 std::unique_ptr<THelpTopic> THelpFile::getTopic(int context) const {

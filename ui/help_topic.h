@@ -6,18 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/help_format.h"
 #include "ui/help_topic_text.h"
-
-struct HelpParagraph {
-    std::string text;  // raw bytes as stored in the help file
-    bool wrap;         // true: word-wrapped to the width; false: lines shown as stored
-};
-
-struct HelpCrossRef {
-    int target;  // help context to open; negative when the compiler found no topic
-    int offset;  // 1-based byte position in the concatenated paragraph texts
-    int length;  // highlighted bytes
-};
 
 // Where a cross reference lands on the laid-out lines, in cells.
 struct HelpRefSpot {

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -58,9 +59,63 @@ int openWakePipe() {
 // settings, maybe a new size): the next read draws it again whole.
 volatile sig_atomic_t continued = 0;
 struct sigaction savedContinueAction;
+// The modes of the screen's terminal while the program uses it; put back the moment it continues,
+// before any key can come in under a shell's modes, where Ctrl+C or Ctrl+Z would be a signal.
+struct termios screenTermios;
+volatile sig_atomic_t screenInUse = 0;
+// Set while the screen library's own SIGTSTP handler runs: it leaves the screen for the stop and
+// sets the screen up again itself after the continue, first taking the shell's modes as those to
+// give back at the end, which must not be the screen's.
+volatile sig_atomic_t libraryStopping = 0;
+struct sigaction libraryStopAction;
+// SIGTSTP as it was before the screen library took it, put back as soon as the screen is given back:
+// the library's handler would set the screen up again after a stop, modes and all.
+struct sigaction stopActionBefore;
+
 void onContinue(int) {
+    const int savedErrno = errno;
+    if (screenInUse && !libraryStopping) {
+        while (tcsetattr(screenFd, TCSANOW, &screenTermios) != 0 && errno == EINTR) {}
+    }
     continued = 1;
     wake();
+    errno = savedErrno;
+}
+
+void onStop(int sig) {
+    libraryStopping = 1;
+    libraryStopAction.sa_handler(sig);
+    libraryStopping = 0;
+}
+
+// Wraps the screen library's SIGTSTP handler, when it installed one, to know when it runs.
+void wrapLibraryStop() {
+    if (sigaction(SIGTSTP, nullptr, &libraryStopAction) != 0 || (libraryStopAction.sa_flags & SA_SIGINFO) ||
+        libraryStopAction.sa_handler == SIG_DFL || libraryStopAction.sa_handler == SIG_IGN)
+        return;
+    struct sigaction wrapped = libraryStopAction;
+    wrapped.sa_handler = onStop;
+    sigaction(SIGTSTP, &wrapped, nullptr);
+}
+
+// Sets the screen up again and draws it whole after a continue, without leaving it: leaving it
+// would put the shell's modes back for a moment. Whatever ran meanwhile may have left the
+// alternate screen, the keypad's mode, the mouse and the cursor: each is sent again.
+void resumeScreen() {
+    for (const char* cap : {"smcup", "smkx"}) {
+        const char* s = tigetstr(cap);
+        if (s && s != (char*)-1) putp(s);
+    }
+    mmask_t mask = 0;
+    mousemask(0, &mask);
+    mousemask(mask, nullptr);
+    const int cursor = curs_set(0);
+    if (cursor == 0) curs_set(1);
+    if (cursor != ERR) curs_set(cursor);
+    // The shell may have turned off button-motion reports and bracketed paste.
+    TCursesInput::sendModes();
+    clearok(curscr, TRUE);
+    refresh();
 }
 
 // The window's size changed. The program follows the terminal's own size, never $LINES and $COLUMNS.
@@ -70,7 +125,6 @@ void onResize(int) {
     resized = 1;
     wake();
 }
-
 }  // namespace
 
 TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
@@ -79,6 +133,7 @@ TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
     termios before[3];
     bool isTerminal[3];
     for (int fd = 0; fd < 3; ++fd) isTerminal[fd] = tcgetattr(fd, &before[fd]) == 0;
+    sigaction(SIGTSTP, nullptr, &stopActionBefore);
     // Installed before the library starts, so that it keeps its own handler out.
     struct sigaction resize {};
     resize.sa_handler = onResize;
@@ -122,8 +177,11 @@ TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
         if (isTerminal[fd] && tcgetattr(fd, &now) == 0 && !sameModes(now, before[fd])) {
             screenFd = fd;
             savedTermios = before[fd];
+            screenTermios = now;
+            screenInUse = 1;
         }
     }
+    wrapLibraryStop();
     struct sigaction sa {};
     sa.sa_handler = onContinue;
     sigemptyset(&sa.sa_mask);
@@ -131,17 +189,23 @@ TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
 }
 
 TCursesTerminal::~TCursesTerminal() {
+    screenInUse = 0;
     sigaction(SIGCONT, &savedContinueAction, nullptr);
+    sigaction(SIGTSTP, &stopActionBefore, nullptr);
     sigaction(SIGWINCH, &savedResizeAction, nullptr);
     TCursesInput::endOnScreen();
     curs_set(1);
     endwin();
+    // The modes from before the start, whatever the screen library took for them on the way.
+    if (screenFd >= 0) tcsetattr(screenFd, TCSANOW, &savedTermios);
     // Given back: a signal from now on has nothing to restore.
     screenFd = -1;
     resetLength = 0;
 }
 
 void TCursesTerminal::restoreForSignal() {
+    screenInUse = 0;
+    sigaction(SIGTSTP, &stopActionBefore, nullptr);
     if (resetLength) {
         ssize_t r = write(STDOUT_FILENO, resetSequence, resetLength);
         (void)r;
@@ -227,10 +291,8 @@ void TCursesTerminal::flush(const TScreenBuffer& buffer) {
 bool TCursesTerminal::takeChanges() {
     bool changed = false;
     if (continued) {
-        // Leaving the screen and coming back sets the terminal up again and draws everything.
         continued = 0;
-        endwin();
-        refresh();
+        resumeScreen();
         changed = true;
         // The size may have changed while the job was stopped, with the signal gone to another job.
         resized = 1;
@@ -272,10 +334,16 @@ void TCursesTerminal::readEvent(TEvent& event) {
 }
 
 void TCursesTerminal::endOfInput() {
-    // An input that has ended can bring no key any more: the program ends as on a hang-up.
+    // An input that has ended can bring no key any more: the program ends as on a hang-up, through
+    // the handler that rescues and restores where there is one.
     raise(SIGHUP);
-    // Hang-ups ignored (nohup) must not leave it waiting on an input that is gone.
+    // Hang-ups held back or ignored must not leave it going round on an input that is gone.
+    sigset_t hangUp;
+    sigemptyset(&hangUp);
+    sigaddset(&hangUp, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hangUp, nullptr);
     restoreForSignal();
     std::signal(SIGHUP, SIG_DFL);
     raise(SIGHUP);
+    _exit(128 + SIGHUP);
 }

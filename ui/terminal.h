@@ -33,7 +33,7 @@ public:
     ~TCursesTerminal() override;
     TPoint screenSize() const override;
     bool hasColors() const override { return colors; }
-    // Input that has ended (end of file, a closed pipe, a hang-up) raises SIGHUP.
+    // Input that has ended (end of file, a closed pipe, a hang-up) ends the program by SIGHUP.
     void readEvent(TEvent& event) override;
     void flush(const TScreenBuffer& buffer) override;
     bool takeChanges() override;
@@ -54,5 +54,5 @@ private:
     const TGlyph& glyphFor(char32_t c);
     bool followTerminalSize();
     void putCell(int x, int y, char32_t ch, uchar attr, bool lineDrawing, const TCell::Marks& marks = {});
-    void endOfInput();
+    [[noreturn]] void endOfInput();
 };

@@ -9,6 +9,7 @@
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/shared_files.h"
 #include "tests/support/test_app_state.h"
+#include "tests/support/test_files.h"
 #include "ui/render.h"
 
 namespace {
@@ -108,7 +109,12 @@ TEST(Shell, FilterDropsEveryPressButTheLeftButtonAlone) {
     EXPECT_EQ(e.message.command, cmHelp);
 }
 
+// "Igen" saves through the file dialog into the working directory: a folder of the test's own, so that
+// the build's folder (which an unprivileged run may not write in) gets nothing.
 TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
+    TempDir work;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
     {
         Shell s;
         s.terminal.press(kbF10);
@@ -124,6 +130,22 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
         ASSERT_EQ(s.host.dialogTitles.size(), 1u);
         EXPECT_EQ(s.host.dialogTitles[0], "Ellenörzés");
     }
+    std::filesystem::current_path(before);
+}
+
+// After "Igen" the user wants the edits kept: cancelling the save dialog goes back to the program, as
+// a failed save does, and the edits are still there to be saved or dropped.
+TEST(Shell, ASaveCancelledAtExitGoesBackToTheProgram) {
+    Shell s;
+    s.state.programs.programsModified = true;
+    s.host.dialogResults = {cmYes, cmNo};
+    s.host.viewResults = {cmCancel};
+    s.terminal.press(kbF10);
+    s.terminal.press(kbF10);
+    s.app.run();
+    EXPECT_EQ(s.host.dialogTitles, (std::vector<std::string>{"Ellenörzés", "Ellenörzés"}));
+    EXPECT_EQ(s.host.viewTitles, std::vector<std::string>{"File mentés"});
+    EXPECT_TRUE(s.state.programs.programsModified);
 }
 
 TEST(Shell, CommandsGivenInsideADialogGoToTheDialog) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <functional>
 
 #include "device/port_list.h"
 #include "device/port_setting.h"
@@ -206,6 +209,76 @@ TEST(WriteConfig, WritesExactlySixteenBytes) {
     RecordingHost host;
     EXPECT_EQ(readConfig(again, host), 0);
     EXPECT_EQ(again.portIndex, 2);
+}
+
+// Runs `f` in a child as a user whom permissions bind ("nobody" for the superuser).
+void asSaver(const std::function<void()>& f) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        f();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A link named zevlon7.cfg, planted or left over, never leads the write into another file.
+TEST(WriteConfig, ALinkIsReplacedByTheFileNeverFollowed) {
+    enum class Link { symbolic, dangling, hard };
+    const struct {
+        const char* what;
+        Link link;
+        mode_t folderMode;
+        bool written;  // the name then holds the configuration; else it is left as it was
+    } cases[] = {
+        {"a symbolic link to a text file", Link::symbolic, 0755, true},
+        {"a symbolic link to nothing", Link::dangling, 0755, true},
+        {"a second name of a text file", Link::hard, 0755, true},
+        {"a symbolic link in a folder that may not be written", Link::symbolic, 0555, false},
+    };
+    std::string text;
+    for (int line = 0; line < 100; ++line) text += "line " + std::to_string(line) + " of a text that is no port\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir top;
+        ASSERT_EQ(chmod(top.path().c_str(), 0755), 0);
+        const std::string folder = top / "folder", elsewhere = top / "elsewhere";
+        const std::string config = folder + "/zevlon7.cfg", victim = elsewhere + "/notes.txt";
+        for (const std::string& d : {folder, elsewhere}) std::filesystem::create_directory(d);
+        writeFile(victim, text);
+        switch (c.link) {
+        case Link::symbolic: std::filesystem::create_symlink(victim, config); break;
+        case Link::dangling: std::filesystem::create_symlink(elsewhere + "/none.txt", config); break;
+        case Link::hard: std::filesystem::create_hard_link(victim, config); break;
+        }
+        const uid_t saver = geteuid() == 0 ? 65534 : geteuid();
+        for (const std::string& p : {folder, elsewhere, victim}) ASSERT_EQ(lchown(p.c_str(), saver, saver), 0);
+        ASSERT_EQ(lchown(config.c_str(), saver, saver), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+
+        asSaver([&] {
+            PortSession s;
+            s.configPath = config;
+            s.portIndex = 1;
+            writeConfig(s);
+        });
+
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(readFile(victim), text) << "the file a link named was written";
+        EXPECT_FALSE(std::filesystem::exists(elsewhere + "/none.txt"));
+        auto type = std::filesystem::symlink_status(config).type();
+        if (c.written) {
+            EXPECT_EQ(type, std::filesystem::file_type::regular);
+            EXPECT_EQ(readFile(config), "Soros port: COM2");
+        } else {
+            EXPECT_EQ(type, std::filesystem::file_type::symlink);
+        }
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"zevlon7.cfg"}) << "a temporary was left";
+    }
 }
 
 TEST(WriteConfig, AFailedWriteIsSilent) {

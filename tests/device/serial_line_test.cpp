@@ -299,10 +299,11 @@ TEST(SerialLine, ADeviceThatCannotBeOpenedNamesTheReason) {
     close(holder);
 }
 
-// Without the right to open it: run by an unprivileged user, since root may open anything.
+// Without the right to open it: a device no one may open, tried by an unprivileged user, since root may
+// open anything.
 TEST(SerialLine, ADeviceTheUserMayNotOpenGivesTheDialoutHint) {
     Pty pty;
-    ASSERT_EQ(chmod(pty.device.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(pty.device.c_str(), 0), 0);
     pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);

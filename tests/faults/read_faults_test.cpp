@@ -47,6 +47,7 @@ struct FileCase {
     const char* name;                              // the file the program reads
     std::function<void(const std::string&)> make;  // makes it at the path given
     bool isConfig;
+    bool replaced = false;  // the program's configuration file takes its place
 };
 
 void makeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
@@ -65,7 +66,7 @@ TEST(ReadFaults, AHelpOrConfigurationFileThatIsNoRegularFileCannotBeOpened) {
         {"help file over 16 MiB", "zevlon7.hlp", makeHuge, false},
         {"configuration file a FIFO", "zevlon7.cfg", makeFifo, true},
         {"configuration file a directory", "zevlon7.cfg", makeDirectory, true},
-        {"configuration file a link to /dev/zero", "zevlon7.cfg", linkToZeros, true},
+        {"configuration file a link to /dev/zero", "zevlon7.cfg", linkToZeros, true, true},
     };
     // All at once, so that one window of a few seconds shows whether any of them spins.
     std::vector<std::unique_ptr<WatchedProgram>> programs;
@@ -105,14 +106,19 @@ TEST(ReadFaults, AHelpOrConfigurationFileThatIsNoRegularFileCannotBeOpened) {
         EXPECT_EQ(p.screen.waitExit(), 0) << p.screen.dump();
         EXPECT_TRUE(p.modesRestored());
     }
-    // What stood in the configuration file's place is left as it was.
+    // A FIFO or a folder in the configuration file's place is left as it was; a link is replaced by
+    // the file, never followed to what it names.
     for (size_t i = 0; i < programs.size(); ++i) {
         if (!cases[i].isConfig) continue;
         std::filesystem::path path = programs[i]->dir + "/" + cases[i].name;
         auto status = std::filesystem::symlink_status(path).type();
-        EXPECT_TRUE(status == std::filesystem::file_type::fifo || status == std::filesystem::file_type::directory ||
-                    status == std::filesystem::file_type::symlink)
-            << cases[i].what;
+        if (cases[i].replaced) {
+            EXPECT_EQ(status, std::filesystem::file_type::regular) << cases[i].what;
+            EXPECT_EQ(readFile(path), "Soros port: COM1") << cases[i].what;
+        } else {
+            EXPECT_TRUE(status == std::filesystem::file_type::fifo || status == std::filesystem::file_type::directory)
+                << cases[i].what;
+        }
     }
 }
 

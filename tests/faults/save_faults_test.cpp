@@ -15,6 +15,7 @@
 #include "programs/file_commands.h"
 #include "programs/file_replace.h"
 #include "programs/program_file.h"
+#include "programs/rescue_copy.h"
 #include "tests/faults/syscall_faults.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/test_files.h"
@@ -228,21 +229,28 @@ TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.dat"});
 }
 
-// Runs a save in a child that stops itself before its `step`-th call; there it is sent `signal` and
-// continued when that is not SIGKILL. The directory's entries while it was stopped go to `seen`.
-// The child's end status; -1 when it ran to its end without reaching that step.
-int signalledBeforeStep(const std::string& path, const ProgramSession& session, int step, int signal,
-                        std::vector<std::string>* seen = nullptr) {
+// Starts a save in a child that stops itself before its `step`-th call; the child ends with 0 when
+// the save was done.
+pid_t saveStoppingBefore(const std::string& path, const ProgramSession& session, int step) {
     pid_t pid = fork();
     if (pid == 0) {
         ProgramSession s = session;
         RecordingHost host;
         NamedFiles files(path);
         armCallFaults({Call::write, 0, 0, step, true});
-        saveProgramFile(s, host, files);
+        const SaveOutcome outcome = saveProgramFile(s, host, files);
         disarmCallFaults();
-        _exit(0);
+        _exit(outcome == SaveOutcome::saved ? 0 : 1);
     }
+    return pid;
+}
+
+// Runs a save that stops itself before its `step`-th call; there it is sent `signal` and continued
+// when that is not SIGKILL. The directory's entries while it was stopped go to `seen`. The child's
+// end status; -1 when it ran to its end without reaching that step.
+int signalledBeforeStep(const std::string& path, const ProgramSession& session, int step, int signal,
+                        std::vector<std::string>* seen = nullptr) {
+    pid_t pid = saveStoppingBefore(path, session, step);
     int status = 0;
     waitpid(pid, &status, WUNTRACED);
     if (!WIFSTOPPED(status)) return -1;
@@ -308,7 +316,52 @@ TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitch
             } else {
                 EXPECT_EQ(readFile(path), newBytes) << what;
             }
+            // The next save into the folder takes away the temporary the killed one left.
+            EXPECT_TRUE(replaceFileContents(dir.file("other.dat"), newBytes)) << what;
+            entries = dir.entries();
+            std::erase(entries, "p.dat");
+            EXPECT_EQ(entries, std::vector<std::string>{"other.dat"}) << what;
         }
+    }
+}
+
+// A save stopped in the middle, as by a slow disk, still holds its temporary: another save into the
+// same folder leaves it, and both end whole.
+TEST(SaveFaults, ATemporaryThatARunningSaveHoldsIsNotTakenAway) {
+    ProgramSession session = modifiedSession();
+    const std::string newBytes = formatProgramFile(session.programs);
+    const std::vector<Call> steps = stepsOfASave(session, false);
+    auto firstWrite = std::find(steps.begin(), steps.end(), Call::write);
+    auto rename = std::find(steps.begin(), steps.end(), Call::rename);
+    ASSERT_TRUE(firstWrite != steps.end() && rename != steps.end()) << describe(steps);
+    for (int step : {int(firstWrite - steps.begin()) + 1, int(rename - steps.begin()) + 1}) {
+        TempDir dir;
+        const std::string path = dir.file("p.dat");
+        writeFile(path, oldBytes);
+        pid_t pid = saveStoppingBefore(path, session, step);
+        // A failed check must not leave the save stopped for ever.
+        struct Reaped {
+            pid_t pid;
+            ~Reaped() {
+                if (kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+            }
+        } reaped{pid};
+        int status = 0;
+        waitpid(pid, &status, WUNTRACED);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "step " << step;
+        std::vector<std::string> held = dir.entries();
+        ASSERT_EQ(held.size(), 2u) << "step " << step << ": no temporary while the save runs";
+
+        EXPECT_TRUE(replaceFileContents(dir.file("other.dat"), newBytes));
+        std::vector<std::string> during = dir.entries();
+        std::erase(during, "other.dat");
+        EXPECT_EQ(during, held) << "step " << step << ": the running save's temporary was taken";
+
+        kill(pid, SIGCONT);
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << step << ": status " << status;
+        EXPECT_EQ(readFile(path), newBytes);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other.dat", "p.dat"}));
     }
 }
 
@@ -368,6 +421,48 @@ TEST(SaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
         replaced += now != oldBytes;
     }
     EXPECT_GT(replaced, 0) << "no kill came after a finished save";
+}
+
+// The rescue copy under the same faults: one whose write fails is taken away and written in the next
+// place; one whose sync or close fails is kept, as it is the only one and likely whole.
+TEST(SaveFaults, ARescueCopyCutShortGoesElsewhereAndOneNotSyncedOrClosedIsKept) {
+    const struct {
+        Call call;
+        int err;
+        RescueWritten written;
+        bool inHome;
+    } cases[] = {
+        {Call::write, ENOSPC, rescueWritten, true},
+        {Call::fsync, EIO, rescueMaybeIncomplete, false},
+        {Call::close, EIO, rescueMaybeIncomplete, false},
+    };
+    const ProgramTable table = modifiedSession().programs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(nameOf(c.call));
+        TempDir work, home;
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(work.path().c_str()) != 0) _exit(2);
+            setenv("HOME", home.path().c_str(), 1);
+            prepareRescuePlaces();
+            char name[rescueNameSize];
+            armCallFaults({c.call, 1, c.err, 0, false});
+            const int written = writeRescueCopy(table, name);
+            disarmCallFaults();
+            _exit(write(result[1], &written, sizeof written) == sizeof written ? 0 : 3);
+        }
+        close(result[1]);
+        int written = -1;
+        EXPECT_EQ(read(result[0], &written, sizeof written), ssize_t(sizeof written));
+        close(result[0]);
+        waitpid(pid, nullptr, 0);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ((c.inHome ? work : home).entries(), std::vector<std::string>{});
+        ASSERT_EQ((c.inHome ? home : work).entries(), std::vector<std::string>{"zevlon7-mentes.dat"});
+        EXPECT_EQ(readFile((c.inHome ? home : work) / "zevlon7-mentes.dat"), formatProgramFile(table));
+    }
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ struct StopCase {
 
 TEST(SignalFaults, AStopSignalOrAFaultRestoresTheTerminalAndReleasesThePort) {
     const StopCase cases[] = {
-        {SIGTERM, false}, {SIGHUP, false},  {SIGINT, false}, {SIGTERM, true}, {SIGHUP, true},
-        {SIGSEGV, false}, {SIGABRT, false}, {SIGBUS, false}, {SIGFPE, false}, {SIGQUIT, false},
+        {SIGTERM, false}, {SIGHUP, false},  {SIGINT, false},    {SIGTERM, true},   {SIGHUP, true},
+        {SIGSEGV, false}, {SIGABRT, false}, {SIGBUS, false},    {SIGFPE, false},   {SIGQUIT, false},
+        {SIGUSR1, false}, {SIGPWR, false},  {SIGSTKFLT, false}, {SIGRTMIN, false}, {SIGRTMAX, true},
     };
     int n = 0;
     for (const StopCase& c : cases) {

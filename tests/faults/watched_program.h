@@ -30,12 +30,14 @@ struct WatchedProgram {
     }
 
     // Starts the program in the prepared `workDir` on `port`. `input` is put before the program in
-    // its shell for its standard input, e.g. "</dev/null" or "true |"; empty for the terminal.
-    WatchedProgram(std::string workDir, const std::string& port, const std::string& input = "")
+    // its shell for its standard streams, e.g. "</dev/null", "true |" or "2>&-"; empty for the
+    // terminal. `launcher`, when given, is the command that starts the program.
+    WatchedProgram(std::string workDir, const std::string& port, const std::string& input = "",
+                   const std::string& launcher = "")
         : dir(std::move(workDir)),
-          screen("stty -g > modes.before; " + pipeOf(input) +
-                     "sh -c 'ulimit -c 0; echo $$ > zevlon7.pid; exec env TERM=" + testTerm() + " " + ZEVLON7_BIN +
-                     "' " + redirectOf(input) + "; s=$?; stty -g > modes.after; (exit $s)",
+          screen("stty -g > modes.before; " + pipeOf(input) + "sh -c 'ulimit -c 0; echo $$ > zevlon7.pid; exec " +
+                     launcher + " env TERM=" + testTerm() + " " + ZEVLON7_BIN + "' " + redirectOf(input) +
+                     "; s=$?; stty -g > modes.after; (exit $s)",
                  dir, {{"ZEVLON7_PORTS", port}}) {}
 
     bool started() {

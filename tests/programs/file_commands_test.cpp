@@ -12,6 +12,7 @@
 
 #include "programs/program_file.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/requirements.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -292,13 +293,11 @@ TEST_F(FileCommands, TheLongestNameThatCanBeLoadedCanBeSaved) {
 }
 
 TEST_F(FileCommands, AFullDeviceIsASaveFailure) {
+    requireDevice("/dev/full", 1, 7);
     files.answer = "/dev/full";
     EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::failed);
     EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError});
     EXPECT_TRUE(session.programsModified);
-    struct stat st;
-    ASSERT_EQ(stat("/dev/full", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(FileCommands, APipeWithNoReaderIsASaveFailureNotAHang) {

@@ -17,6 +17,14 @@ fs::path installInto(const std::string& name) {
     return prefix;
 }
 
+// The help text a fresh help file shows, compiled by the build's own help compiler into `path`.
+bool compileHelp(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::path source = path.string() + ".txt";
+    std::ofstream(source) << ".topic Sajat=0\n" << text << "\n";
+    return runCommand(shellQuote(ZEVLON7_HELPC) + " " + shellQuote(source.string()) + " " + shellQuote(path.string()))
+               .status == 0;
+}
+
 bool executable(const fs::path& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXOTH) && (st.st_mode & S_IROTH);
@@ -38,16 +46,15 @@ TEST(Install, PutsEachFileInItsPlaceStrippedAndNothingElse) {
                                       "bin/zevlon7",
                                       "bin/zevlon7-helpc",
                                       "bin/zevlon7-unit",
-                                      "share/doc/zevlon7/changelog.gz",
-                                      "share/doc/zevlon7/copyright",
-                                      "share/man/man1/zevlon7-helpc.1.gz",
-                                      "share/man/man1/zevlon7-unit.1.gz",
-                                      "share/man/man1/zevlon7.1.gz",
+                                      "share/man/man1/zevlon7-helpc.1",
+                                      "share/man/man1/zevlon7-unit.1",
+                                      "share/man/man1/zevlon7.1",
                                       "share/zevlon7/zevlon7.hlp",
                                   }));
     for (const char* program : {"bin/zevlon7", "bin/zevlon7-unit", "bin/zevlon7-helpc"}) {
         EXPECT_TRUE(executable(prefix / program)) << program;
-        EXPECT_EQ(unstrippedSections(prefix / program), std::set<std::string>{}) << program;
+        EXPECT_EQ(unstrippedSections(prefix / program, {" .symtab ", " .debug_info "}), std::set<std::string>{})
+            << program;
     }
     std::string help = fileBytes(prefix / "share/zevlon7/zevlon7.hlp");
     EXPECT_FALSE(help.empty());

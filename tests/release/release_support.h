@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <string>
@@ -47,21 +48,16 @@ inline bool bestGzipWithoutNameOrTime(const std::string& bytes) {
            bytes.substr(4, 4) == std::string(4, '\0') && bytes[8] == 2;
 }
 
-// The sections of an ELF file that the stripping of an install or a package must have removed.
-inline std::set<std::string> unstrippedSections(const std::filesystem::path& program) {
+// The sections of an ELF file that stripping removes: the symbols and the debugging information, and
+// the compiler's notes that a package's stripping removes too.
+inline std::set<std::string> unstrippedSections(const std::filesystem::path& program,
+                                                std::initializer_list<const char*> names = {" .symtab ", " .comment ",
+                                                                                            " .debug_info "}) {
     std::set<std::string> found;
     std::string sections = runCommand("readelf -SW " + shellQuote(program.string())).output;
-    for (const char* name : {" .symtab ", " .comment ", " .debug_info "})
+    for (const char* name : names)
         if (sections.find(name) != std::string::npos) found.insert(name);
     return found;
-}
-
-// The help text a fresh help file shows, compiled by the build's own help compiler into `path`.
-inline bool compileHelp(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::path source = path.string() + ".txt";
-    std::ofstream(source) << ".topic Sajat=0\n" << text << "\n";
-    return runCommand(shellQuote(ZEVLON7_HELPC) + " " + shellQuote(source.string()) + " " + shellQuote(path.string()))
-               .status == 0;
 }
 
 // Every regular file and symbolic link below `root`, as paths relative to it.

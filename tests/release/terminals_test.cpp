@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/release/release_support.h"
+#include "tests/support/requirements.h"
 #include "tests/support/tmux_screen.h"
 #include "ui/text.h"
 
@@ -31,19 +32,6 @@ const Setting settings[] = {
     {"linux", "linux", "C.UTF-8"},  // the Linux console
     {"hungarian", "xterm-256color", "hu_HU.UTF-8"},
 };
-
-bool localeInstalled(const std::string& name) {
-    std::string want = name;
-    for (char& c : want) c = char(std::tolower(static_cast<unsigned char>(c)));
-    want.erase(std::remove(want.begin(), want.end(), '-'), want.end());
-    std::istringstream in(runCommand("locale -a").output);
-    for (std::string line; std::getline(in, line);) {
-        for (char& c : line) c = char(std::tolower(static_cast<unsigned char>(c)));
-        line.erase(std::remove(line.begin(), line.end(), '-'), line.end());
-        if (line == want) return true;
-    }
-    return false;
-}
 
 // The glyphs of code page 437 below 0x20, which the console font has beside the printable half.
 const std::u32string lowGlyphs = U"☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂";
@@ -135,7 +123,7 @@ std::string shade(int n) {
 
 TEST_P(OnTerminal, StartMenuTableEditorAndSaveLookAndWorkTheSame) {
     const Setting& setting = GetParam();
-    if (!localeInstalled(setting.locale)) GTEST_SKIP() << setting.locale << " is not generated (scripts/setup does it)";
+    requireLocale(setting.locale);
     fs::path dir = freshWorkDir(std::string("terminal-") + setting.name);
     // tmux sets TERM for its panes itself, so the program is given its own through env.
     TmuxScreen s(std::string("env TERM=") + setting.term + " " + shellQuote(ZEVLON7_BIN), dir.string(),

@@ -82,6 +82,24 @@ TEST(FilesScreen, QuittingAfterAnEditSavesOnIgenAndEnds) {
     EXPECT_EQ(readFile(p.dir + "/kept.dat"), want);
 }
 
+TEST(FilesScreen, ASaveCancelledAtExitGoesBackToTheProgram) {
+    Program p("savecancel");
+    ASSERT_TRUE(p.started()) << p.screen.dump();
+    editFirstProgram(p);
+    p.screen.keys("F10");
+    ASSERT_TRUE(p.shows("Ellenörzés"));
+    p.screen.keys("M-i");
+    ASSERT_TRUE(p.shows("File mentés")) << p.screen.dump();
+    p.screen.keys("Escape");
+    ASSERT_TRUE(p.gone("File mentés")) << p.screen.dump();
+    // The desktop again, the program still running with the edits; F10 asks once more.
+    ASSERT_TRUE(p.screen.waitFor([](auto& rows) { return onScreen(rows, "F10-Kilépés"); }));
+    p.screen.keys("F10");
+    ASSERT_TRUE(p.shows("Ellenörzés")) << p.screen.dump();
+    p.screen.keys("M-n");
+    EXPECT_EQ(p.screen.waitExit(), 0);
+}
+
 TEST(FilesScreen, AFailedSaveAtExitGoesBackToTheProgram) {
     // Past a file-size limit of 0 every write fails.
     Program p("savefail", "", "Soros port: COM1", "ulimit -f 0;");

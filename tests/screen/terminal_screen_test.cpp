@@ -2,7 +2,6 @@
 // a locale without UTF-8, keys in the forms other terminals send, a stray byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <locale.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "tests/screen/program_screen.h"
+#include "tests/support/requirements.h"
 
 namespace {
 std::string repeated(const std::string& glyph, int n) {
@@ -180,21 +180,15 @@ std::string inLocale(std::string row, const LocaleCase& c) {
     return row;
 }
 
-bool localeGenerated(const char* name) {
-    locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(0));
-    if (l) freelocale(l);
-    return l != locale_t(0);
-}
-
 class InLocale : public ::testing::TestWithParam<LocaleCase> {};
 }  // namespace
 
 TEST_P(InLocale, TheMainScreenAndTheTableAreReadableAndAccentsAreTypedInTheLocalesCharacterSet) {
     const LocaleCase& c = GetParam();
-    if (c.installed && !localeGenerated(c.locale))
-        GTEST_SKIP() << c.locale << " is not generated (scripts/setup does it)";
+    if (c.installed) requireLocale(c.locale);
     if (!c.installed && localeGenerated(c.locale))
         GTEST_SKIP() << c.locale << " is generated here: it cannot stand for one that is not";
+    if (c.relay) requireProgram("python3", "python3");
     std::string dir = Program::prepared(std::string("locale-") + c.name, "Soros port: COM1");
     std::string command =
         c.relay ? std::string(ZEVLON7_CHARSET_RELAY) + " " + c.relay + " " + ZEVLON7_BIN : ZEVLON7_BIN;
@@ -327,8 +321,8 @@ TEST(TerminalScreen, AStrayByteIsDroppedAloneAndTheNextKeyActs) {
 }
 
 TEST(TerminalScreen, FileNamesInALatin2LocaleAreListedAndSavedInItsBytes) {
-    if (!localeGenerated("hu_HU.ISO-8859-2"))
-        GTEST_SKIP() << "hu_HU.ISO-8859-2 is not generated (scripts/setup does it)";
+    requireLocale("hu_HU.ISO-8859-2");
+    requireProgram("python3", "python3");
     std::string dir = Program::prepared("latin2-names", "Soros port: COM1");
     std::ofstream(dir + "/\xF5r\xFCl\xE9s.dat") << "x";  // őrülés.dat, as touch makes it there
     std::string command = std::string(ZEVLON7_CHARSET_RELAY) + " iso-8859-2 " + ZEVLON7_BIN;

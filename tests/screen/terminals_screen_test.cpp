@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "tests/device/unit_process.h"
 #include "tests/screen/program_screen.h"
+#include "tests/support/requirements.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -23,13 +25,19 @@ using namespace std::chrono_literals;
 #define ONCE_FOR_ALL_TYPES() \
     if (testTerm() != "xterm-256color") GTEST_SKIP() << "runs with its own terminal types once"
 
+// The terminal type has a description here (putty's comes with ncurses-term).
+void requireDescription(const std::string& term) {
+    if (std::system(("infocmp " + term + " >/dev/null 2>&1").c_str()) != 0)
+        skipTest("no terminal description for " + term + " (package ncurses-term, scripts/setup installs it)");
+}
+
 // The program under terminal type `term`, in a working directory that remembers COM1.
 struct Pane {
     std::string dir;
     TmuxScreen screen;
     Pane(const std::string& name, const std::string& term, int width = 80, int height = 25,
          std::map<std::string, std::string> env = {}, const std::string& ports = "")
-        : dir(Program::prepared(name, "Soros port: COM1")),
+        : dir((requireDescription(term), Program::prepared(name, "Soros port: COM1"))),
           screen(ZEVLON7_BIN, dir, withDefaults(std::move(env), term, ports.empty() ? dir + "/com1" : ports), width,
                  height) {}
     static std::map<std::string, std::string> withDefaults(std::map<std::string, std::string> env,

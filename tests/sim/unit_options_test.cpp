@@ -15,13 +15,13 @@ ParseResult parse(std::vector<const char*> args, UnitOptions& options, std::stri
 
 TEST(UnitOptions, EveryOptionIsTakenWithItsValueApartOrAfterAnEqualsSign) {
     const std::vector<std::vector<const char*>> spellings = {
-        {"--link", "/tmp/com1", "--state", "s.txt", "--no-pacing", "--silent", "middle", "--wrong", "final",
-         "--wrong-byte", "fe", "--late", "4500", "--stop-after", "300", "--hangup-after", "12"},
-        {"--link=/tmp/com1", "--state=s.txt", "--no-pacing", "--silent=middle", "--wrong=final", "--wrong-byte=fe",
-         "--late=4500", "--stop-after=300", "--hangup-after=12"},
+        {"--link", "/tmp/com1", "--state", "s.txt", "--log", "u.log", "--no-pacing", "--silent", "middle", "--wrong",
+         "final", "--wrong-byte", "fe", "--late", "4500", "--stop-after", "300", "--hangup-after", "12"},
+        {"--link=/tmp/com1", "--state=s.txt", "--log=u.log", "--no-pacing", "--silent=middle", "--wrong=final",
+         "--wrong-byte=fe", "--late=4500", "--stop-after=300", "--hangup-after=12"},
         // Unambiguous abbreviations, as every getopt_long program takes them.
-        {"--li", "/tmp/com1", "--sta=s.txt", "--no", "--si", "middle", "--wrong", "final", "--wrong-b", "fe", "--la",
-         "4500", "--sto", "300", "--ha", "12"},
+        {"--li", "/tmp/com1", "--sta=s.txt", "--lo", "u.log", "--no", "--si", "middle", "--wrong", "final", "--wrong-b",
+         "fe", "--la", "4500", "--sto", "300", "--ha", "12"},
     };
     for (const auto& args : spellings) {
         UnitOptions o;
@@ -29,6 +29,7 @@ TEST(UnitOptions, EveryOptionIsTakenWithItsValueApartOrAfterAnEqualsSign) {
         ASSERT_EQ(parse(args, o, error), ParseResult::run) << error;
         EXPECT_EQ(o.linkPath, "/tmp/com1");
         EXPECT_EQ(o.statePath, "s.txt");
+        EXPECT_EQ(o.logPath, "u.log");
         EXPECT_FALSE(o.paced);
         EXPECT_EQ(o.silentAt, AckPoint::middle);
         EXPECT_EQ(o.wrongAt, AckPoint::final);
@@ -45,6 +46,7 @@ TEST(UnitOptions, DefaultsBehaveLikeAGoodUnitAndHelpOrVersionStopsTheParse) {
     ASSERT_EQ(parse({}, o, error), ParseResult::run);
     EXPECT_TRUE(o.paced);
     EXPECT_EQ(o.statePath, "zevlon7-unit.state");
+    EXPECT_EQ(o.logPath, "");
     EXPECT_EQ(o.silentAt, AckPoint::none);
     EXPECT_EQ(o.wrongAt, AckPoint::none);
     EXPECT_EQ(o.stopAfter, -1);
@@ -70,6 +72,8 @@ TEST(UnitOptions, EachRefusalNamesTheArgumentAndWhatIsWrongWithIt) {
         {{"--stop-after", ""}, "bad value for --stop-after: ''"},
         {{"--state", ""}, "bad value for --state: ''"},
         {{"--link="}, "bad value for --link: ''"},
+        {{"--log", ""}, "bad value for --log: ''"},
+        {{"--l", "x"}, "ambiguous option --l"},
         {{"--no-pacing=yes"}, "--no-pacing takes no value"},
         {{"--pacing"}, "unknown option --pacing"},
         {{"--pacing=1"}, "unknown option --pacing"},

@@ -1,7 +1,13 @@
 // The simulated unit as a program: its command line, its link, and a unit that is not yet listening.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "device/serial_line.h"
@@ -44,8 +50,8 @@ TEST(UnitProgram, HelpListsEveryOption) {
     int status = -1;
     std::string help = runForOutput("--help", status);
     EXPECT_EQ(status, 0);
-    for (const char* option : {"--link", "--state", "--no-pacing", "--silent", "--wrong", "--wrong-byte", "--late",
-                               "--stop-after", "--hangup-after"})
+    for (const char* option : {"--link", "--state", "--log", "--no-pacing", "--silent", "--wrong", "--wrong-byte",
+                               "--late", "--stop-after", "--hangup-after"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     runForOutput("--silent nowhere", status);
     EXPECT_EQ(status, 2);
@@ -64,6 +70,8 @@ TEST(UnitProgram, WhatKeepsTheUnitFromStartingIsSaidBeforeItServes) {
         {"--state " + (dir / "no-such/s"),
          "state file " + (dir / "no-such/s") + ": cannot be written: No such file or directory"},
         {"--state=" + dir.path().string(), "state file " + dir.path().string() + ": Is a directory"},
+        {state + " --log " + (dir / "no-such/unit.log"),
+         "log " + (dir / "no-such/unit.log") + ": No such file or directory"},
         {state + " --link " + plain, "cannot make " + plain + ": exists and is not a symbolic link"},
         {state + " --link=" + (dir / "no-such/com1"),
          "cannot make " + (dir / "no-such/com1") + ": No such file or directory"},
@@ -97,6 +105,30 @@ TEST(UnitProgram, TheLinkLeadsToTheDeviceUntilTheUnitStops) {
     EXPECT_NE(lstat(link.c_str(), &st), 0);
 }
 
+// Started with its standard output closed (from a script, say), the unit never gives that number
+// to its pseudo-terminal: the line it prints goes nowhere, not down the line to the program.
+TEST(UnitProgram, AClosedStandardOutputIsNotTheLine) {
+    TempDir dir;
+    const std::string link = dir / "com1", state = dir / "s";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(STDOUT_FILENO);
+        execl(ZEVLON7_UNIT, ZEVLON7_UNIT, "--no-pacing", "--state", state.c_str(), "--link", link.c_str(), nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::is_symlink(link); ++i) usleep(10000);
+    ASSERT_TRUE(std::filesystem::is_symlink(link)) << "the unit did not start";
+    int fd = open(link.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0) << "bytes came down the line";
+    close(fd);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
     TempDir dir;
     UnitProcess unit({"--no-pacing", "--state", (dir.path() / "s").string()});
@@ -112,4 +144,25 @@ TEST(UnitProgram, BytesSentWithoutThePauseAfterTheAcknowledgeAreLost) {
     EXPECT_EQ(unit.stop(), 0);
     std::string log = unit.nextLine(2000);
     EXPECT_EQ(log.rfind("clock rx ED | tx 37 | lost 01 02 03 04 05", 0), 0u) << log;
+}
+
+// With --log the exchanges' lines are added to the file, after what it held, and the output has the
+// device alone: a unit started in the program's own terminal leaves its screen untouched.
+TEST(UnitProgram, TheLogFileGetsTheExchangesAndTheOutputOnlyTheDevice) {
+    TempDir dir;
+    std::string log = dir / "unit.log";
+    writeFile(log, "an earlier run\n");
+    UnitProcess unit({"--no-pacing", "--state", dir / "s", "--log", log});
+    ASSERT_EQ(unit.device().rfind("/dev/pts/", 0), 0u) << unit.device();
+    SerialLine line(testReceiveWaitMs);
+    line.initLine(unit.device());
+    line.flushInput();
+    line.sendByte(dcSetClock);
+    ASSERT_EQ(line.receiveByte(), dcAck);
+    line.releaseLine();
+    EXPECT_EQ(unit.stop(), 0);
+    EXPECT_EQ(unit.nextLine(100), "");
+    std::string logged = readFile(log);
+    EXPECT_EQ(logged.rfind("an earlier run\nclock rx ED | tx 37", 0), 0u) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
 }

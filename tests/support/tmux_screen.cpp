@@ -1,5 +1,6 @@
 #include "tests/support/tmux_screen.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/requirements.h"
 
 namespace {
 std::string quote(const std::string& s) {
@@ -37,17 +40,24 @@ std::string buildDir() {
     return d ? d : std::filesystem::current_path().string();
 }
 
+// Made by mkdtemp, so that no folder another run or another user left behind is ever taken or removed.
 std::string freshWorkDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("zevlon7-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    std::string leaf = "zevlon7-" + name + "-XXXXXX";
+    for (char& c : leaf)
+        if (c == '/') c = '-';
+    std::string dir = (std::filesystem::temp_directory_path() / leaf).string();
+    if (!mkdtemp(dir.data())) throw std::runtime_error("no temporary folder " + dir);
+    chmod(dir.c_str(), 0755);  // as a folder of the user's would be, for a test that hands it to another user
+    return dir;
 }
 
 TmuxScreen::TmuxScreen(const std::string& command, const std::string& workDir,
                        const std::map<std::string, std::string>& env, int width, int height) {
+    requireProgram("tmux", "tmux");
     static int counter = 0;
-    socket = "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // The user is in the name too, since the status file beside it is in the temporary folder all share.
+    socket =
+        "zevlon7-test-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::string envArgs;
     std::map<std::string, std::string> all = {{"TERM", testTerm()}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
     for (auto& [k, v] : env) all[k] = v;

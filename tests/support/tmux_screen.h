@@ -9,7 +9,7 @@
 class TmuxScreen {
 public:
     // Starts `command` in `workDir` with `env` added to a fixed TERM and a UTF-8 locale, on a window
-    // of `width` x `height`.
+    // of `width` x `height`. Without tmux on the machine the test that asks for one is skipped.
     TmuxScreen(const std::string& command, const std::string& workDir,
                const std::map<std::string, std::string>& env = {}, int width = 80, int height = 25);
     ~TmuxScreen();

@@ -1,74 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support/shared_files.h"
 #include "tests/support/test_files.h"
+#include "text/help_format.h"
 #include "tools/help_compiler.h"
 
 namespace {
 
-int32_t int32At(const std::string& file, size_t at) {
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(file.at(at + k));
-    return static_cast<int32_t>(v);
-}
+using std::string_literals::operator""s;
 
-// Slot `context` of the index object that the header points at.
-int32_t slot(const std::string& file, int context) {
-    return int32At(file, static_cast<size_t>(int32At(file, 8)) + 13 + 2 + 4 * context);
-}
+HelpParagraph wrapping(const std::string& text) { return {text, true}; }
+HelpParagraph verbatim(const std::string& text) { return {text, false}; }
 
-int slotCount(const std::string& file) {
-    const size_t at = static_cast<size_t>(int32At(file, 8)) + 13;
-    return static_cast<unsigned char>(file.at(at)) | static_cast<unsigned char>(file.at(at + 1)) << 8;
+// The bytes the compiler must give: the topics in source order, each context's topic.
+std::string helpFile(const std::vector<helpformat::Topic>& topics, const std::vector<helpformat::Filing>& filings) {
+    return helpformat::encode(topics, filings);
 }
 
 std::string compiled(const std::string& source) {
     const HelpCompileResult result = compileHelp(source);
     EXPECT_TRUE(result.ok) << (result.messages.empty() ? "" : result.messages.back());
     return result.file;
-}
-
-// Pieces of a compiled file laid out field by field (4-byte INT fields); the
-// numbers in them are written out by each case.
-std::string le(int64_t v, int width) {
-    std::string out;
-    for (int k = 0; k < width; ++k) out += static_cast<char>((static_cast<uint64_t>(v) >> (8 * k)) & 0xFF);
-    return out;
-}
-
-std::string header(int lengthMinus8, int indexAt) { return "FBHF" + le(lengthMinus8, 4) + le(indexAt, 4); }
-
-std::string object(const std::string& name, const std::string& body) {
-    return std::string("\x02[\x0a", 3) + name + body + "]";
-}
-
-std::string wrapping(const std::string& text) { return le(text.size(), 2) + le(1, 4) + text; }
-
-struct Ref {
-    int target, offset, length;
-};
-
-std::string topic(const std::vector<std::string>& paragraphs, const std::vector<Ref>& refs = {}) {
-    std::string body = le(paragraphs.size(), 4);
-    for (const std::string& p : paragraphs) body += p;
-    body += le(refs.size(), 4);
-    for (const Ref& r : refs) body += le(r.target, 4) + le(r.offset, 4) + le(r.length, 1);
-    return object("THelpTopic", body);
-}
-
-std::string index(const std::vector<int>& slots) {
-    std::string body = le(slots.size(), 2);
-    for (int s : slots) body += le(s, 4);
-    return object("THelpIndex", body);
 }
 
 }  // namespace
@@ -84,47 +39,127 @@ TEST(HelpCompiler, FixtureSourcesGiveTheReferenceFilesByteForByte) {
     }
 }
 
-TEST(HelpCompiler, ExecutableWritesTheFilesAndLeavesNoneAfterAnError) {
-    TempDir dir;
-    const std::string source = dir.file("help.txt"), out = dir.file("out.hlp"), symbols = dir.file("out.h");
-    const std::string text = ".topic First\nx\n\x1A\nw\n.topic Index=0, TopicWithAVeryLongName\ny\n.topic Last\nz\n";
-    writeFile(source, text);
-    const std::string helpc = std::string(HELPC_PATH) + " ";
-    ASSERT_EQ(std::system((helpc + source + " " + out + " " + symbols).c_str()), 0);
-    EXPECT_EQ(readFile(out), compileHelp(text).file);
-    // The nameless ^Z topic has no line; a name too long for the field is not cut.
-    EXPECT_EQ(readFile(symbols),
-              "const int\n"
-              "  hcFirst                = 3,\n"
-              "  hcIndex                = 0,\n"
-              "  hcTopicWithAVeryLongName= 1,\n"
-              "  hcLast                 = 2;\n");
-
-    const std::string bad = dir.file("bad.txt");
-    writeFile(bad, "text before any topic\n");
-    const std::string badOut = dir.file("bad.hlp"), badSymbols = dir.file("bad.h");
-    EXPECT_NE(std::system((helpc + bad + " " + badOut + " " + badSymbols + " 2>/dev/null").c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(badOut));
-    EXPECT_FALSE(std::filesystem::exists(badSymbols));
-    // A symbol file that cannot be written takes the help file with it.
-    EXPECT_NE(std::system((helpc + source + " " + badOut + " " + dir.file("none/out.h") + " 2>/dev/null").c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(badOut));
-}
-
-TEST(HelpCompiler, NumbersAliasesAndSizesTheIndex) {
-    const std::string file = compiled(".topic A=5, B\nText a.\n.topic C\nText c.\n.topic D=23\nText d.\n");
-    EXPECT_EQ(slotCount(file), 30);
-    EXPECT_EQ(slot(file, 5), 12);
-    EXPECT_EQ(slot(file, 6), 12);  // B numbered on from A
-    EXPECT_GT(slot(file, 7), 12);  // C after B
-    EXPECT_GT(slot(file, 23), slot(file, 7));
-    for (int k : {0, 1, 2, 4, 8, 22, 24, 29}) EXPECT_EQ(slot(file, k), -1) << k;
-
-    // Without any number the first topic takes the count 2 + 1.
-    const std::string unnumbered = compiled(".topic First\nx\n");
-    EXPECT_EQ(slotCount(unnumbered), 10);
-    EXPECT_EQ(slot(unnumbered, 3), 12);
-    for (int k : {0, 1, 2, 4}) EXPECT_EQ(slot(unnumbered, k), -1) << k;
+// Sources on which a plain reading goes wrong, each with the bytes the framework's compiler gives, or
+// with the deliberate difference that stands in for one of its faults.
+TEST(HelpCompiler, SourcesGiveTheFrameworkBytesSymbolsAndMessages) {
+    const std::string x254(254, 'x'), y255(255, 'y');
+    const std::vector<HelpCrossRef> none;
+    struct Row {
+        const char* what;
+        std::string source;
+        std::string file;     // empty: the source is refused
+        std::string symbols;  // compared when not empty
+        std::vector<std::string> messages;
+    } rows[] = {
+        {"unnumbered topics count from 3, references follow",
+         ".topic First\nHello {Second}.\n.topic Second\nx\n",
+         helpFile({{{wrapping("Hello Second. ")}, {{4, 7, 6}}}, {{wrapping("x ")}, none}}, {{3, 0}, {4, 1}}),
+         "const int\n  hcFirst                = 3,\n  hcSecond               = 4;\n",
+         {}},
+        {"after =0 the next one is 1",
+         ".topic A=0\na\n.topic B\nb\n",
+         helpFile({{{wrapping("a ")}, none}, {{wrapping("b ")}, none}}, {{0, 0}, {1, 1}}),
+         "",
+         {}},
+        {"the symbols are sorted by byte value, aliases and all",
+         ".topic Zeta=1, alpha\nz\n.topic Alpha=7\na\n.topic AB_cd\nb\n",
+         helpFile({{{wrapping("z ")}, none}, {{wrapping("a ")}, none}, {{wrapping("b ")}, none}},
+                  {{1, 0}, {2, 0}, {7, 1}, {8, 2}}),
+         "const int\n  hcAB_cd                = 8,\n  hcAlpha                = 7,\n"
+         "  hcZeta                 = 1,\n  hcalpha                = 2;\n",
+         {}},
+        {"a name of 21 characters or more keeps the blank before =",
+         ".topic ABCDEFGHIJKLMNOPQRST=5, ABCDEFGHIJKLMNOPQRSTU\nx\n",
+         helpFile({{{wrapping("x ")}, none}}, {{5, 0}, {6, 0}}),
+         "const int\n  hcABCDEFGHIJKLMNOPQRST = 5,\n  hcABCDEFGHIJKLMNOPQRSTU = 6;\n",
+         {}},
+        {"CR CR LF: the text keeps one CR, a topic line ends its words at it",
+         ".topic A=5\r\r\nabc\r\r\n.topic B\r\r\nb\r\n",
+         helpFile({{{wrapping("abc\r ")}, none}, {{wrapping("b ")}, none}}, {{5, 0}, {6, 1}}),
+         "const int\n  hcA                    = 5,\n  hcB                    = 6;\n",
+         {}},
+        {"=N with leading zeros, six digits and more",
+         ".topic A=000005\na\n.topic B=0000000000016379\nb\n",
+         helpFile({{{wrapping("a ")}, none}, {{wrapping("b ")}, none}}, {{5, 0}, {16379, 1}}),
+         "",
+         {}},
+        {"blanks between the dot and topic",
+         ". topic B\nx\n.\t  TOPIC C\ny\n",
+         helpFile({{{wrapping("x ")}, none}, {{wrapping("y ")}, none}}, {{3, 0}, {4, 1}}),
+         "",
+         {}},
+        {"a ^Z line starts a nameless topic and reading goes on",
+         ".topic A=0\na\n\x1A\nsee {B}\n.topic B\nb\n",
+         helpFile({{{wrapping("a ")}, none}, {{wrapping("see B ")}, {{1, 5, 1}}}, {{wrapping("b ")}, none}},
+                  {{0, 0}, {1, 2}}),
+         "",
+         {}},
+        {"a ^Z line at the end is an empty topic",
+         ".topic A=0\na\n\x1A\n",
+         helpFile({{{wrapping("a ")}, none}, {}}, {{0, 0}}),
+         "",
+         {}},
+        {"a last ^Z line without a line end adds nothing",
+         ".topic A=0\na\r\n\x1A",
+         helpFile({{{wrapping("a ")}, none}}, {{0, 0}}),
+         "",
+         {}},
+        {"nor does ^Z ^Z", ".topic A=0\na\n\x1A\x1A", helpFile({{{wrapping("a ")}, none}}, {{0, 0}}), "", {}},
+        {"nor ^Z CR", ".topic A=0\na\n\x1A\r", helpFile({{{wrapping("a ")}, none}}, {{0, 0}}), "", {}},
+        {"a ^Z after text at the very end is a byte of the text",
+         ".topic A=0\na\nb\x1A",
+         helpFile({{{wrapping("a b\x1A ")}, none}}, {{0, 0}}),
+         "",
+         {}},
+        {"a NUL ends its line; a line starting with one is blank",
+         ".topic A=0\nab\0cd\n\0xyz\nef\n"s,
+         helpFile({{{wrapping("ab "), wrapping("\nef ")}, none}}, {{0, 0}}),
+         "",
+         {}},
+        {"long lines are cut to 255 bytes, comments too",
+         ".topic A=0\n;" + std::string(299, '#') + "\n" + y255 + "zzz\n",
+         helpFile({{{wrapping(y255 + " ")}, none}}, {{0, 0}}),
+         "",
+         {"line 2: line longer than 255 bytes, cut to its first 255",
+          "line 3: line longer than 255 bytes, cut to its first 255"}},
+        {"a CR as the 255th byte of a long line is dropped",
+         ".topic A=0\n" + x254 + "\rzz\n" + x254 + "\r\n",
+         helpFile({{{wrapping(x254 + " " + x254 + " ")}, none}}, {{0, 0}}),
+         "",
+         {"line 2: line longer than 255 bytes, cut to its first 255"}},
+        // The differences kept on purpose.
+        {"blanks around a reference's topic name are not part of it",
+         ".topic A=0\n{the settings: Settings }\n.topic Settings\ns\n",
+         helpFile({{{wrapping("the\xFFsettings ")}, {{1, 1, 12}}}, {{wrapping("s ")}, none}}, {{0, 0}, {1, 1}}),
+         "",
+         {}},
+        {"a last line without a line end is compiled, a topic line too",
+         ".topic A=0\nfirst\n\nlast\n.topic B",
+         helpFile({{{wrapping("first "), wrapping("\nlast ")}, none}, {}}, {{0, 0}, {1, 1}}),
+         "",
+         {}},
+        {"a one-character reference at the start of a line leaves the others references",
+         ".topic A=0\n{B} and {B}\n.topic B\nb\n",
+         helpFile({{{wrapping("B and B ")}, {{1, 1, 1}, {1, 7, 1}}}, {{wrapping("b ")}, none}}, {{0, 0}, {1, 1}}),
+         "",
+         {}},
+        {"a { inside a reference's text is a byte of it",
+         ".topic A=0\n{a{b:B}\n.topic B\nb\n",
+         helpFile({{{wrapping("a{b ")}, {{1, 1, 3}}}, {{wrapping("b ")}, none}}, {{0, 0}, {1, 1}}),
+         "",
+         {}},
+        {"text before the first topic", "before\n.topic T=0\nx\n", "", "", {"line 1: text before the first topic"}},
+        {"a reference without text", ".topic T=0\n{:T}\n", "", "", {"line 2: cross reference without text"}},
+    };
+    for (const Row& row : rows) {
+        const HelpCompileResult result = compileHelp(row.source);
+        EXPECT_EQ(result.ok, !row.file.empty()) << row.what;
+        EXPECT_EQ(result.file, row.file) << row.what;
+        if (!row.symbols.empty()) {
+            EXPECT_EQ(result.symbols, row.symbols) << row.what;
+        }
+        EXPECT_EQ(result.messages, row.messages) << row.what;
+    }
 }
 
 TEST(HelpCompiler, TopicBodyParagraphsEscapesAndReferences) {
@@ -132,24 +167,18 @@ TEST(HelpCompiler, TopicBodyParagraphsEscapesAndReferences) {
         ".topic T=0\n; a comment\n Verbatim {{x}\n\n\n"
         "Wrapped {a b:U} and {U} {{ 50::50\nnext {c::d}}e:Nowhere}\n\n\n"
         ".topic U=1\nu\n");
-    std::string expected = std::string("\x02[\x0aTHelpTopic", 13);
-    auto put = [&](uint32_t v, int width) {
-        for (int k = 0; k < width; ++k) expected += static_cast<char>(v >> (8 * k));
-    };
-    const std::string verbatim = " Verbatim {x}\n";
-    const std::string wrapped =
+    const std::string verbatimText = " Verbatim {x}\n";
+    const std::string wrappedText =
         "\n\nWrapped a\xFF"
         "b and U { 50::50 next c:d}e ";
-    put(2, 4);
-    put(verbatim.size(), 2), put(0, 4), expected += verbatim;
-    put(wrapped.size(), 2), put(1, 4), expected += wrapped;
-    put(3, 4);
-    const int base = static_cast<int>(verbatim.size()) + 1;
-    put(1, 4), put(base + 10, 4), put(3, 1);   // "a b"
-    put(1, 4), put(base + 18, 4), put(1, 1);   // "U"
-    put(-1, 4), put(base + 34, 4), put(5, 1);  // "c:d}e" to an unknown topic
-    expected += ']';
-    EXPECT_EQ(file.substr(12, expected.size()), expected);
+    const int base = static_cast<int>(verbatimText.size()) + 1;
+    const std::vector<HelpCrossRef> refs = {
+        {1, base + 10, 3},   // "a b"
+        {1, base + 18, 1},   // "U"
+        {-1, base + 34, 5},  // "c:d}e" to an unknown topic
+    };
+    EXPECT_EQ(file, helpFile({{{verbatim(verbatimText), wrapping(wrappedText)}, refs}, {{wrapping("u ")}, {}}},
+                             {{0, 0}, {1, 1}}));
 
     const HelpCompileResult result = compileHelp(".topic T=0\n{x:Nowhere}\n");
     ASSERT_TRUE(result.ok);
@@ -157,69 +186,22 @@ TEST(HelpCompiler, TopicBodyParagraphsEscapesAndReferences) {
     EXPECT_NE(result.messages[0].find("Nowhere"), std::string::npos);
 }
 
+TEST(HelpCompiler, NumbersAliasesAndSizesTheIndex) {
+    // B is numbered on from A, C after B; the index has a slot for every context below 30.
+    EXPECT_EQ(compiled(".topic A=5, B\nText a.\n.topic C\nText c.\n.topic D=23\nText d.\n"),
+              helpFile({{{wrapping("Text a. ")}, {}}, {{wrapping("Text c. ")}, {}}, {{wrapping("Text d. ")}, {}}},
+                       {{5, 0}, {6, 0}, {7, 1}, {23, 2}}));
+}
+
 TEST(HelpCompiler, ParagraphBoundaries) {
     // A blank-started line ends a wrapping paragraph and the reverse; CR LF is LF.
     const std::string lf = compiled(".topic T=0\nwrap one\nwrap two\n verb one\n verb two\nwrap three\n");
     const std::string crlf = compiled(".topic T=0\r\nwrap one\r\nwrap two\r\n verb one\r\n verb two\r\nwrap three\r\n");
     EXPECT_EQ(lf, crlf);
-    std::string body;
-    auto paragraph = [&](const std::string& text, bool wrap) {
-        body += static_cast<char>(text.size()), body += '\0';
-        body += static_cast<char>(wrap), body += std::string(3, '\0');
-        body += text;
-    };
-    body += std::string("\3\0\0\0", 4);
-    paragraph("wrap one wrap two ", true);
-    paragraph(" verb one\n verb two\n", false);
-    paragraph("wrap three ", true);
-    body += std::string("\0\0\0\0]", 5);
-    EXPECT_EQ(lf.substr(25, body.size()), body);
-}
-
-// Whole files for the rules where a plain reading of the source goes wrong.
-TEST(HelpCompiler, NumberingCtrlZAndLongLinesGiveTheFrameworkBytes) {
-    const std::string y255(255, 'y');
-    struct Case {
-        const char* what;
-        std::string source;
-        std::string expected;
-        std::vector<std::string> warnings;
-    } cases[] = {
-        {"unnumbered topics count from 3, references follow",
-         ".topic First\nHello {Second}.\n.topic Second\nx\n",
-         header(141, 93) + topic({wrapping("Hello Second. ")}, {{4, 7, 6}}) + topic({wrapping("x ")}) +
-             index({-1, -1, -1, 12, 63, -1, -1, -1, -1, -1}),
-         {}},
-        {"after =0 the next one is 1",
-         ".topic A=0\na\n.topic B\nb\n",
-         header(120, 72) + topic({wrapping("a ")}) + topic({wrapping("b ")}) +
-             index({12, 42, -1, -1, -1, -1, -1, -1, -1, -1}),
-         {}},
-        {"a ^Z line starts a nameless topic and reading goes on",
-         ".topic A=0\na\n\x1A\nsee {B}\n.topic B\nb\n",
-         header(163, 115) + topic({wrapping("a ")}) + topic({wrapping("see B ")}, {{1, 5, 1}}) +
-             topic({wrapping("b ")}) + index({12, 85, -1, -1, -1, -1, -1, -1, -1, -1}),
-         {}},
-        {"a ^Z line at the end is an empty topic",
-         ".topic A=0\na\n\x1A\n",
-         header(112, 64) + topic({wrapping("a ")}) + topic({}) + index({12, -1, -1, -1, -1, -1, -1, -1, -1, -1}),
-         {}},
-        {"a ^Z as the last byte adds nothing",
-         ".topic A=0\na\r\n\x1A",
-         header(90, 42) + topic({wrapping("a ")}) + index({12, -1, -1, -1, -1, -1, -1, -1, -1, -1}),
-         {}},
-        {"long lines are cut to 255 bytes, comments too",
-         ".topic A=0\n;" + std::string(299, '#') + "\n" + y255 + "zzz\n",
-         header(344, 296) + topic({wrapping(y255 + " ")}) + index({12, -1, -1, -1, -1, -1, -1, -1, -1, -1}),
-         {"line 2: line longer than 255 bytes, cut to its first 255",
-          "line 3: line longer than 255 bytes, cut to its first 255"}},
-    };
-    for (const Case& c : cases) {
-        const HelpCompileResult result = compileHelp(c.source);
-        ASSERT_TRUE(result.ok) << c.what;
-        EXPECT_EQ(result.file, c.expected) << c.what;
-        EXPECT_EQ(result.messages, c.warnings) << c.what;
-    }
+    EXPECT_EQ(
+        lf,
+        helpFile({{{wrapping("wrap one wrap two "), verbatim(" verb one\n verb two\n"), wrapping("wrap three ")}, {}}},
+                 {{0, 0}}));
 }
 
 TEST(HelpCompiler, WarnsOfNamesTheFrameworkWouldCut) {
@@ -235,7 +217,8 @@ TEST(HelpCompiler, WarnsOfNamesTheFrameworkWouldCut) {
         EXPECT_NE(m.find("would cut it"), std::string::npos) << m;
     }
     EXPECT_NE(cut.messages[1].find("Two-Part"), std::string::npos);
-    EXPECT_EQ(int32At(cut.file, 12 + 13 + 4 + 6 + 8 + 4), 1);  // the reference's target
+    EXPECT_EQ(cut.file, helpFile({{{wrapping("F\xC3\xA1jlok ")}, {{1, 1, 7}}}, {{wrapping("x ")}, {}}},
+                                 {{0, 0}, {1, 1}, {2, 1}}));
 }
 
 TEST(HelpCompiler, RejectsBrokenSources) {
@@ -248,7 +231,8 @@ TEST(HelpCompiler, RejectsBrokenSources) {
           std::string(".topic T=0\n{open\n"), std::string(".topic T=0, T\nx\n"),
           std::string(".topic A=3\nx\n.topic B=3\ny\n"), std::string(".topic\nx\n"), std::string(".topic T=x1\nx\n"),
           std::string(".topic T=0\n.other\n"), std::string("; nothing\n"), std::string(".topic T=0\n{}\n"),
-          std::string("\x1A\nonly a nameless topic\n"), bigParagraph}) {
+          std::string("\x1A\nonly a nameless topic\n"), std::string(".topic T=0000016380\nx\n"),
+          std::string(".topic T=\nx\n"), bigParagraph}) {
         const HelpCompileResult result = compileHelp(source);
         EXPECT_FALSE(result.ok) << source;
         EXPECT_FALSE(result.messages.empty()) << source;

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <string>
 
+#include "tests/support/requirements.h"
 #include "ui/charset_fallback.h"
 #include "ui/text.h"
 
@@ -110,8 +111,9 @@ TEST(CharsetFallback, ACharacterTheLocaleHasIsShownAsItIs) {
         EXPECT_EQ(fallbackGlyph(U'é', localeHas), shown('e'));
         EXPECT_EQ(fallbackGlyph(U'═', localeHas), line('q'));
     }
+    requireLocale("hu_HU.ISO-8859-2");
     Locale latin2("hu_HU.ISO-8859-2");
-    if (!latin2.ok) GTEST_SKIP() << "hu_HU.ISO-8859-2 is not generated (scripts/setup does it)";
+    ASSERT_TRUE(latin2.ok);
     EXPECT_FALSE(localeIsUtf8());
     // Every letter of the Hungarian alphabet is in the set; frames and shades are not.
     for (char32_t ch : std::u32string(U"áéíóöőúüűÁÉÍÓÖŐÚÜŰäß°"))

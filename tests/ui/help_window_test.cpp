@@ -9,6 +9,7 @@
 
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/shared_files.h"
+#include "text/help_format.h"
 #include "ui/button.h"
 #include "ui/help_window.h"
 #include "ui/input_line.h"
@@ -47,32 +48,9 @@ std::unique_ptr<THelpFile> fixture(const char* name) {
         std::make_unique<std::ifstream>(sharedFile(std::string("fixtures/help/") + name), std::ios::binary));
 }
 
-void putInt(std::string& out, uint32_t v, int width) {
-    for (int k = 0; k < width; ++k) out += char(v >> (8 * k));
-}
-
 // A help file with one verbatim paragraph under context 0 and the given references.
 std::unique_ptr<THelpFile> singleTopic(const std::string& text, const std::vector<HelpCrossRef>& refs) {
-    std::string file = "FBHF" + std::string(8, '\0');
-    file += std::string("\x02[\x0aTHelpTopic", 13);
-    putInt(file, 1, 4);
-    putInt(file, uint32_t(text.size()), 2);
-    putInt(file, 0, 4);
-    file += text;
-    putInt(file, uint32_t(refs.size()), 4);
-    for (const HelpCrossRef& r : refs) {
-        putInt(file, uint32_t(r.target), 4);
-        putInt(file, uint32_t(r.offset), 4);
-        putInt(file, uint32_t(r.length), 1);
-    }
-    file += ']';
-    const size_t index = file.size();
-    file += std::string("\x02[\x0aTHelpIndex", 13);
-    putInt(file, 10, 2);
-    putInt(file, 12, 4);
-    for (int k = 1; k < 10; ++k) putInt(file, uint32_t(-1), 4);
-    file += ']';
-    file.replace(8, 4, std::string{char(index), char(index >> 8), 0, 0});
+    const std::string file = helpformat::encode({{{{text, false}}, refs}}, {{0, 0}});
     return std::make_unique<THelpFile>(std::make_unique<std::istringstream>(file));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/requirements.h"
 #include "tests/ui/client_keys.h"
 #include "ui/input_decoder.h"
 
@@ -217,7 +218,8 @@ TEST_F(InputDecoder, AByteThatStartsOrContinuesNoCharacterIsDroppedAlone) {
 }
 
 TEST_F(InputDecoder, TheBytesOfACharacterAreReadInTheLocalesEncoding) {
-    if (!use("hu_HU.ISO-8859-2")) GTEST_SKIP() << "hu_HU.ISO-8859-2 is not generated (scripts/setup does it)";
+    requireLocale("hu_HU.ISO-8859-2");
+    ASSERT_TRUE(use("hu_HU.ISO-8859-2"));
     expectAll({{"\xf5", {typed(U'ő', 0)}}, {"\xe9", {typed(U'é', 0x82)}}, {"\xfb", {typed(U'ű', 0)}}});
     ASSERT_TRUE(use("C"));
     expectAll({{"\xe9"

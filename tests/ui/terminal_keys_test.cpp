@@ -129,7 +129,7 @@ void expectEvents(const std::vector<TEvent>& got, const std::vector<ExpectedEven
 
 TEST_P(TerminalKeys, EachKeyInEveryFormIsOneEventAndEachClickADownAndUp) {
     PipeScreen s(GetParam());
-    ASSERT_TRUE(s.ok()) << "no terminal description for " << GetParam();
+    if (!s.ok()) GTEST_SKIP() << "no terminal description for " << GetParam() << " (package ncurses-term)";
     std::vector<KeyRow> rows;
     // The keys as the terminal type's own description has them.
     const std::pair<const char*, ExpectedEvent> described[] = {

@@ -1,0 +1,29 @@
+#include "device/deadline.h"
+
+#include <cerrno>
+
+Nanos monotonicNow() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return Nanos(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+timespec timespecOf(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
+
+void sleepUntil(Nanos until) {
+    timespec ts = timespecOf(until);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+}
+
+short waitFor(int fd, short events, Nanos deadline) {
+    for (;;) {
+        Nanos left = deadline - monotonicNow();
+        if (left <= 0) return 0;
+        pollfd p{fd, events, 0};
+        timespec ts = timespecOf(left);
+        int r = ppoll(&p, 1, &ts, nullptr);
+        if (r > 0) return p.revents;
+        if (r == 0) return 0;
+        if (errno != EINTR) return POLLERR;
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Time on the monotonic clock, and waits that end at a deadline on it: a wait measured this way is
+// neither stretched nor cut short when the wall clock is set.
+#include <poll.h>
+#include <ctime>
+
+using Nanos = long long;
+
+inline constexpr Nanos nanosPerMs = 1000000;
+
+Nanos monotonicNow();
+timespec timespecOf(Nanos ns);
+// Sleeps until `until`, through signals.
+void sleepUntil(Nanos until);
+// Waits for `events` on `fd` until `deadline`; the revents, 0 when the deadline passed, POLLERR
+// when the wait itself failed.
+short waitFor(int fd, short events, Nanos deadline);
