@@ -30,6 +30,16 @@ public:
     }
 };
 
+// The application with the help colours, as the program's palette has them.
+struct HelpApp : TApplication {
+    using TApplication::TApplication;
+    const TPalette& getPalette() const override {
+        static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
+        static const TPalette palette = TProgram::standardPalette(apColor) + TPalette(help, 8);
+        return palette;
+    }
+};
+
 // A screen whose mouse events come from a script, and then a release.
 struct DrivenScreen : Screen {
     std::deque<TEvent> script;
@@ -262,14 +272,6 @@ TEST(HelpWindow, WideCharactersTakeTwoCellsAndAreNeverCutInHalf) {
 
 TEST(HelpWindow, TheDialogBehindKeepsItsLookWhileItIsOpenAndAfter) {
     SKIP_WITHOUT_SHARED_FILES();
-    struct HelpApp : TApplication {
-        using TApplication::TApplication;
-        const TPalette& getPalette() const override {
-            static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
-            static const TPalette palette = TProgram::standardPalette(apColor) + TPalette(help, 8);
-            return palette;
-        }
-    };
     ScriptedTerminal t;
     HelpApp app(t, TProgInit{nullptr, nullptr, &TProgram::initDeskTop});
     // A dialog over the whole desktop, so that the help window lies over it everywhere it is.
@@ -333,14 +335,6 @@ TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
 
 TEST(HelpWindow, TheLabelOfTheControlBehindIsNotLitWhileTheHelpIsInFront) {
     SKIP_WITHOUT_SHARED_FILES();
-    struct HelpApp : TApplication {
-        using TApplication::TApplication;
-        const TPalette& getPalette() const override {
-            static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
-            static const TPalette palette = TProgram::standardPalette(apColor) + TPalette(help, 8);
-            return palette;
-        }
-    };
     ScriptedTerminal t;
     HelpApp app(t, TProgInit{nullptr, nullptr, &TProgram::initDeskTop});
     auto* d = new TDialog(TRect(0, 0, 80, 23), "Dialog");
