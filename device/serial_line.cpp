@@ -41,13 +41,18 @@ Nanos monotonicOf(const timespec& real) {
 
 timespec toTimespec(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
 
-void sleepUntil(Nanos until) {
+// A wait that a signal cut short tells `interrupted` (when set) before it goes on.
+void tell(const std::function<void()>& interrupted) {
+    if (interrupted) interrupted();
+}
+
+void sleepUntil(Nanos until, const std::function<void()>& interrupted) {
     timespec ts = toTimespec(until);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) tell(interrupted);
 }
 
 // Waits for `events` until the monotonic `deadline`; the revents, 0 on time-out.
-short waitFor(int fd, short events, Nanos deadline) {
+short waitFor(int fd, short events, Nanos deadline, const std::function<void()>& interrupted) {
     for (;;) {
         Nanos left = deadline - monotonicNow();
         if (left <= 0) return 0;
@@ -57,6 +62,7 @@ short waitFor(int fd, short events, Nanos deadline) {
         if (r > 0) return p.revents;
         if (r == 0) return 0;
         if (errno != EINTR) return POLLERR;
+        tell(interrupted);
     }
 }
 
@@ -254,7 +260,7 @@ uint16_t SerialLine::sendByte(uint16_t value) {
             if (lostDevice(errno)) lose();
             return 1;
         }
-        short ev = waitFor(fd, POLLOUT, deadline);
+        short ev = waitFor(fd, POLLOUT, deadline, interrupted_);
         if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
             lose();
             return 1;
@@ -287,11 +293,14 @@ SerialLine::Drain SerialLine::drainOutput() {
         }
         before = queued;
         reportBytesLeft(fd);
-        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100 * msec));
+        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100 * msec), interrupted_);
     }
     // What the queue no longer holds may still be in the hardware's own buffer.
     while (tcdrain(fd) != 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+            tell(interrupted_);
+            continue;
+        }
         if (lostDevice(errno)) return Drain::lost;
         break;
     }
@@ -327,7 +336,7 @@ uint16_t SerialLine::receiveByte() {
         // While bytes may still be on their way out, the wait is cut into steps that tell of them.
         Nanos until = deadline;
         if (watcher_ && left_ < written_) until = std::min(deadline, monotonicNow() + 10 * characterTime);
-        short ev = waitFor(fd, POLLIN, until);
+        short ev = waitFor(fd, POLLIN, until, interrupted_);
         if (ev == 0) {
             if (until < deadline) {
                 reportBytesLeft(fd);
@@ -383,7 +392,7 @@ void SerialLine::awaitRest(Nanos quietSince, Nanos quietFor, bool sawInput) {
         Nanos until =
             std::max(restUntil_.load(), lastInput ? lastInput + Nanos(unitRestMs) * msec : quietSince + quietFor);
         if (now >= until || now >= limit) return;
-        short ev = waitFor(fd, POLLIN, std::min(until, limit));
+        short ev = waitFor(fd, POLLIN, std::min(until, limit), interrupted_);
         if (ev & POLLIN) {
             int discarded = discardInput(fd);
             if (discarded < 0) return lose();
@@ -418,4 +427,4 @@ void SerialLine::endExchange(bool complete) {
     lock_.noteCutShort();
 }
 
-void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * msec); }
+void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * msec, interrupted_); }
