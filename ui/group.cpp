@@ -25,6 +25,7 @@ void TGroup::insert(TView* p) {
     if (p->options & ofCenterY) p->origin.y = (size.y - p->size.y) / 2;
     p->owner = this;
     subviews.push_back(p);
+    drawView();
     if ((p->options & ofSelectable) && p->getState(sfVisible) && !p->getState(sfDisabled)) setCurrent(p);
 }
 
@@ -35,12 +36,14 @@ void TGroup::remove(TView* p) {
     if (current == p) current = nullptr;
     if (behindOverlay == p) behindOverlay = nullptr;
     p->owner = nullptr;
+    drawView();
 }
 
 void TGroup::setCurrent(TView* p) {
     if (current == p) return;
     TView* old = current;
     current = p;
+    drawView();
     if (old) old->setState(sfSelected, false);
     if (p) p->setState(sfSelected, true);
 }
@@ -160,6 +163,7 @@ void TGroup::getData(void* rec) {
 }
 
 void TGroup::setData(void* rec) {
+    drawView();
     auto* p = static_cast<unsigned char*>(rec);
     for (TView* v : subviews) {
         v->setData(p);

@@ -1,5 +1,7 @@
 #include "ui/program.h"
 
+#include <algorithm>
+
 #include "ui/screen_size_notice.h"
 
 TProgram* TProgram::application = nullptr;
@@ -89,12 +91,14 @@ void TProgram::followScreenSize() {
     TPoint s = term.screenSize();
     if (s == screenNow) return;
     screenNow = s;
+    drawView();
     // While the screen is too small, every view keeps its place for when it is large enough again.
     if (!tooSmall()) layOut(s);
 }
 
 void TProgram::catchUpWithTerminal() {
     if (!term.takeChanges()) return;
+    drawView();
     followScreenSize();
     flushScreen();
 }
@@ -132,64 +136,127 @@ void TProgram::layOut(TPoint newSize) {
             if (v != deskTop->background) v->ownerResized(oldDesk);
 }
 
-void TProgram::redraw() {
+void TProgram::drawInto(TScreenBuffer& screen) {
     if (tooSmall()) {
-        if (buffer.width() != screenNow.x || buffer.height() != screenNow.y)
-            buffer = TScreenBuffer(screenNow.x, screenNow.y);
-        drawScreenSizeNotice(buffer, minimumScreen, sizeNoticeHint);
+        if (screen.width() != screenNow.x || screen.height() != screenNow.y)
+            screen = TScreenBuffer(screenNow.x, screenNow.y);
+        drawScreenSizeNotice(screen, minimumScreen, sizeNoticeHint);
         return;
     }
-    if (buffer.width() != size.x || buffer.height() != size.y) buffer = TScreenBuffer(size.x, size.y);
-    buffer.clear();
-    TDrawSurface s(buffer, origin, getExtent());
+    if (screen.width() != size.x || screen.height() != size.y) screen = TScreenBuffer(size.x, size.y);
+    screen.clear();
+    TDrawSurface s(screen, origin, getExtent());
     draw(s);
     // The cursor belongs to the focused view at the end of the focus chain.
-    buffer.cursorVisible = false;
+    screen.cursorVisible = false;
     TView* v = this;
     while (auto* g = dynamic_cast<TGroup*>(v)) {
         if (!g->current) break;
         v = g->current;
     }
     if (v != this && v->getState(sfCursorVis) && v->getExtent().contains(v->cursor)) {
-        buffer.cursor = v->makeGlobal(v->cursor);
-        buffer.cursorVisible = true;
-        buffer.cursorBlock = v->getState(sfCursorIns);
+        screen.cursor = v->makeGlobal(v->cursor);
+        screen.cursorVisible = true;
+        screen.cursorBlock = v->getState(sfCursorIns);
     }
 }
 
+void TProgram::redraw() {
+    drawInto(buffer);
+    // What the views change while they draw (the cursor's place) is drawn already.
+    drawNeeded = false;
+}
+
+TScreenBuffer TProgram::drawnWhole() {
+    TScreenBuffer screen(0, 0);
+    bool needed = drawNeeded;
+    drawInto(screen);
+    drawNeeded = needed;
+    return screen;
+}
+
 void TProgram::flushScreen() {
-    redraw();
+    if (drawNeeded) redraw();
     term.flush(buffer);
 }
 
 void TProgram::putEvent(TEvent& event) { pending = event; }
 
-void TProgram::keepEvent(TEvent& event) { kept.push_back(event); }
+void TProgram::keepEvent(TEvent& event) { queued.push_back({event, true}); }
+
+void TProgram::holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then) {
+    holds.push_back({term.clockMs() + ms, std::move(life), std::move(then)});
+}
+
+bool TProgram::holding() {
+    std::erase_if(holds, [](const Hold& h) { return h.life.expired(); });
+    return !holds.empty();
+}
+
+int TProgram::waitMs() {
+    if (!holding()) return -1;
+    long long first = holds.front().until;
+    for (const Hold& h : holds) first = std::min(first, h.until);
+    return int(std::max(0LL, first - term.clockMs()));
+}
+
+void TProgram::endHolds() {
+    long long now = term.clockMs();
+    std::vector<Hold> ended;
+    for (auto it = holds.begin(); it != holds.end();) {
+        if (it->until <= now) {
+            ended.push_back(std::move(*it));
+            it = holds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Hold& h : ended)
+        if (!h.life.expired()) h.then();
+}
+
+void TProgram::readTerminal(TEvent& event) {
+    // A change of the screen's size comes as no event. While the screen is too small for the
+    // application, nothing typed is acted on unseen, apart from a way out.
+    for (;;) {
+        followScreenSize();
+        flushScreen();
+        term.readEvent(event, waitMs());
+        endHolds();
+        if (event.what == evKeyDown && event.keyDown.keyCode == kbCtrlL) {
+            // Whatever else wrote on the terminal goes: the whole screen is sent again.
+            term.repaintAll();
+            event.what = evNothing;
+        } else if (event.what == evKeyDown && tooSmall()) {
+            keyWhileTooSmall(event);
+        } else if (event.what != evNothing && !tooSmall() && holding()) {
+            queued.push_back({event, false});
+            event.what = evNothing;
+        }
+        if ((event.what != evNothing && !tooSmall()) || pending.what != evNothing || (!holding() && !queued.empty()))
+            return;
+    }
+}
 
 void TProgram::getEvent(TEvent& event) {
-    if (pending.what != evNothing) {
-        event = pending;
-        pending.what = evNothing;
-    } else if (!kept.empty()) {
-        // Already through the status line when it was first read.
-        event = kept.front();
-        kept.pop_front();
-        return;
-    } else {
-        // A change of the screen's size comes as no event. While the screen is too small for the
-        // application, nothing typed is acted on unseen, apart from a way out.
-        do {
-            followScreenSize();
-            flushScreen();
-            term.readEvent(event);
-            if (event.what == evKeyDown && event.keyDown.keyCode == kbCtrlL) {
-                // Whatever else wrote on the terminal goes: the whole screen is drawn again.
-                term.repaintAll();
-                event.what = evNothing;
-            } else if (event.what == evKeyDown && tooSmall()) {
-                keyWhileTooSmall(event);
-            }
-        } while (event.what == evNothing || tooSmall());
+    event = TEvent{};
+    if (pending.what == evNothing && (holding() || queued.empty())) readTerminal(event);
+    bool fromTerminal = event.what != evNothing;
+    if (fromTerminal && (pending.what != evNothing || !queued.empty())) {
+        // Acts after what was there before it.
+        queued.push_back({event, false});
+        fromTerminal = false;
+    }
+    if (!fromTerminal) {
+        if (pending.what != evNothing) {
+            event = pending;
+            pending.what = evNothing;
+        } else {
+            Queued q = queued.front();
+            queued.pop_front();
+            event = q.event;
+            if (q.throughStatusLine) return;
+        }
     }
     if (statusLine &&
         (event.what == evKeyDown || (event.what == evMouseDown && statusLine->getBounds().contains(event.mouse.where))))

@@ -13,13 +13,18 @@ public:
     // The size of the screen now; it may change between two reads.
     virtual TPoint screenSize() const = 0;
     virtual bool hasColors() const = 0;
-    // Blocks until the next event; an event of evNothing when the screen's size may have changed.
-    virtual void readEvent(TEvent& event) = 0;
+    // Blocks until the next event, or until `waitMs` milliseconds have passed when it is not
+    // negative; an event of evNothing when the time is up or the screen's size may have changed.
+    virtual void readEvent(TEvent& event, int waitMs) = 0;
+    // Milliseconds on a clock that never goes back, for the waits of readEvent.
+    virtual long long clockMs() const = 0;
+    // Shows `buffer`. The terminal is handed only the cells that differ from what it shows.
     virtual void flush(const TScreenBuffer& buffer) = 0;
     // Takes in what happened to the terminal while no event was read (a new size, a stop and
     // continue); true when the screen must be drawn again. For the waits that read no events.
     virtual bool takeChanges() { return false; }
-    // The next flush draws every cell, whatever the terminal shows now.
+    // What the terminal shows is no longer known (something else wrote on it): the next flush
+    // sends every cell again.
     virtual void repaintAll() {}
 };
 
@@ -34,7 +39,8 @@ public:
     TPoint screenSize() const override;
     bool hasColors() const override { return colors; }
     // Input that has ended (end of file, a closed pipe, a hang-up) ends the program by SIGHUP.
-    void readEvent(TEvent& event) override;
+    void readEvent(TEvent& event, int waitMs) override;
+    long long clockMs() const override;
     void flush(const TScreenBuffer& buffer) override;
     bool takeChanges() override;
     void repaintAll() override;
@@ -47,12 +53,22 @@ public:
 
 private:
     bool colors = false;
+    bool sixteenColors = false;  // a colour pair for each of the 128 attributes; else bold brightens
     bool utf8 = true;
     TCursesInput input;
     std::unordered_map<char32_t, TGlyph> glyphs;  // how the locale shows each character met so far
+    // The cells last handed to the screen library, while they are what the terminal shows.
+    TScreenBuffer shown{0, 0};
+    bool shownKnown = false;
+
+    // Steps of the start.
+    void startScreen();
+    void setUpColors();
+
     int pairFor(uchar attr) const;
     const TGlyph& glyphFor(char32_t c);
     bool followTerminalSize();
+    void handOver(const TScreenBuffer& buffer, int x, int y);
     void putCell(int x, int y, char32_t ch, uchar attr, bool lineDrawing, const TCell::Marks& marks = {});
     [[noreturn]] void endOfInput();
 };

@@ -25,9 +25,26 @@ void TView::handleEvent(TEvent& event) {
     }
 }
 
+void TView::setBounds(const TRect& r) {
+    origin = r.a;
+    size = r.b - r.a;
+    drawView();
+}
+
 void TView::setState(ushort aState, bool enable) {
+    ushort before = state;
     if (enable) state |= aState;
     else state &= ~aState;
+    if (state != before) drawView();
+}
+
+void TView::drawView() {
+    if (owner) owner->drawView();
+}
+
+void TView::holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then) {
+    if (owner) owner->holdScreen(ms, std::move(life), std::move(then));
+    else if (!life.expired()) then();
 }
 
 void TView::endModal(ushort command) {
@@ -87,6 +104,8 @@ void TView::select() {
 void TView::clearEvent(TEvent& event) {
     event.what = evNothing;
     event.message.infoPtr = this;
+    // A view that took an event has acted on it.
+    drawView();
 }
 
 TPoint TView::makeGlobal(TPoint local) const {
@@ -100,6 +119,8 @@ TPoint TView::makeLocal(TPoint global) const {
 }
 
 bool TView::mouseEvent(TEvent& event, ushort mask) {
+    // Whoever follows the mouse acts on each of its events before it asks for the next.
+    drawView();
     for (;;) {
         getEvent(event);
         if (event.what & (mask | evMouseUp)) return event.what != evMouseUp;
