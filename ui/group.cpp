@@ -25,18 +25,18 @@ void TGroup::insert(TView* p) {
     if (p->options & ofCenterY) p->origin.y = (size.y - p->size.y) / 2;
     p->owner = this;
     subviews.push_back(p);
-    drawView();
+    p->drawView();
     if ((p->options & ofSelectable) && p->getState(sfVisible) && !p->getState(sfDisabled)) setCurrent(p);
 }
 
 void TGroup::remove(TView* p) {
     auto it = std::find(subviews.begin(), subviews.end(), p);
     if (it == subviews.end()) return;
+    p->drawView();
     subviews.erase(it);
     if (current == p) current = nullptr;
     if (behindOverlay == p) behindOverlay = nullptr;
     p->owner = nullptr;
-    drawView();
 }
 
 void TGroup::setCurrent(TView* p) {
@@ -102,7 +102,8 @@ void TGroup::endModal(ushort command) {
 void TGroup::drawSubview(TDrawSurface& s, TView* v) {
     if (!v->getState(sfVisible)) return;
     TDrawSurface sub = s.sub(v->getBounds());
-    v->draw(sub);
+    // Only the rows being drawn again are: a view outside them is left as it was.
+    if (!sub.empty()) v->draw(sub);
     if (v->getState(sfShadow)) {
         TRect b = v->getBounds();
         for (int y = b.a.y + 1; y <= b.b.y; ++y)

@@ -281,6 +281,7 @@ ushort TMenuBar::execute() {
     while (!leaving) {
         // The bar and the box change with every event of the menu.
         drawView();
+        if (box) box->drawView();
         TEvent e;
         getEvent(e);
         switch (e.what) {

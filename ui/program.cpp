@@ -1,6 +1,7 @@
 #include "ui/program.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "ui/screen_size_notice.h"
 
@@ -91,7 +92,7 @@ void TProgram::followScreenSize() {
     TPoint s = term.screenSize();
     if (s == screenNow) return;
     screenNow = s;
-    drawView();
+    stale = true;
     // While the screen is too small, every view keeps its place for when it is large enough again.
     if (!tooSmall()) layOut(s);
 }
@@ -136,6 +137,12 @@ void TProgram::layOut(TPoint newSize) {
             if (v != deskTop->background) v->ownerResized(oldDesk);
 }
 
+void TProgram::damage(TRect r) {
+    stale = true;
+    if (staleRows.size() != size_t(size.y)) staleRows.assign(size_t(size.y), true);
+    for (int y = std::max(0, r.a.y); y < std::min(r.b.y, size.y); ++y) staleRows[size_t(y)] = true;
+}
+
 void TProgram::drawInto(TScreenBuffer& screen) {
     if (tooSmall()) {
         if (screen.width() != screenNow.x || screen.height() != screenNow.y)
@@ -147,6 +154,10 @@ void TProgram::drawInto(TScreenBuffer& screen) {
     screen.clear();
     TDrawSurface s(screen, origin, getExtent());
     draw(s);
+    placeCursor(screen);
+}
+
+void TProgram::placeCursor(TScreenBuffer& screen) {
     // The cursor belongs to the focused view at the end of the focus chain.
     screen.cursorVisible = false;
     TView* v = this;
@@ -164,19 +175,53 @@ void TProgram::drawInto(TScreenBuffer& screen) {
 void TProgram::redraw() {
     drawInto(buffer);
     // What the views change while they draw (the cursor's place) is drawn already.
-    drawNeeded = false;
+    staleRows.assign(size_t(size.y), false);
+    stale = false;
+}
+
+void TProgram::drawStaleRows() {
+    if (tooSmall() || buffer.width() != size.x || buffer.height() != size.y || staleRows.size() != size_t(size.y)) {
+        redraw();
+        return;
+    }
+    // Each run of stale rows is drawn by every view across it, back to front; a view that changes
+    // while it draws (the cursor's shape) is drawn again at once.
+    for (int pass = 0; pass < 3 && stale; ++pass) {
+        std::vector<bool> rows = staleRows;
+        staleRows.assign(rows.size(), false);
+        stale = false;
+        for (int y = 0; y < size.y;) {
+            if (!rows[size_t(y)]) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < size.y && rows[size_t(end)]) ++end;
+            std::fill_n(&buffer.at(0, y), size_t(size.x) * size_t(end - y), TCell{});
+            TDrawSurface s(buffer, origin, TRect(0, y, size.x, end));
+            draw(s);
+            y = end;
+        }
+    }
+    placeCursor(buffer);
 }
 
 TScreenBuffer TProgram::drawnWhole() {
     TScreenBuffer screen(0, 0);
-    bool needed = drawNeeded;
+    std::vector<bool> rows = staleRows;
+    bool was = stale;
     drawInto(screen);
-    drawNeeded = needed;
+    staleRows = rows;
+    stale = was;
     return screen;
 }
 
 void TProgram::flushScreen() {
-    if (drawNeeded) redraw();
+    if (stale) drawStaleRows();
+#ifndef NDEBUG
+    // The rows drawn again are all that changed.
+    assert(buffer.sameScreen(drawnWhole()));
+#endif
     term.flush(buffer);
 }
 
@@ -189,6 +234,7 @@ void TProgram::holdScreen(int ms, std::weak_ptr<void> life, std::function<void()
 }
 
 bool TProgram::holding() {
+    if (holds.empty()) return false;
     std::erase_if(holds, [](const Hold& h) { return h.life.expired(); });
     return !holds.empty();
 }

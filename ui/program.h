@@ -33,7 +33,7 @@ public:
     void putEvent(TEvent& event) override;
     void keepEvent(TEvent& event) override;
     void handleEvent(TEvent& event) override;
-    void drawView() override { drawNeeded = true; }
+    void damage(TRect r) override;
     void holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then) override;
     const TPalette& getPalette() const override;
     virtual void run();
@@ -42,8 +42,8 @@ public:
 
     // Draws every view into the screen buffer.
     void redraw();
-    // Draws the views again when something has changed since they were last drawn, and hands the
-    // screen to the terminal.
+    // Draws the rows again where something may have changed since they were last drawn, and hands
+    // the screen to the terminal.
     void flushScreen();
     // The screen as every view draws it now, for checks that the screen shown is the same.
     TScreenBuffer drawnWhole();
@@ -70,7 +70,8 @@ private:
     TTerminal& term;
     TPoint screenNow;  // the terminal's size when last looked at
     TScreenBuffer buffer;
-    bool drawNeeded = true;  // something may look different from the buffer
+    std::vector<bool> staleRows;  // rows that may look different from the buffer
+    bool stale = true;            // whether any row, or the buffer's size, may
     TEvent pending;
     // Events to hand out before the terminal's next: keys that ended a wait for a mouse release
     // (already through the status line), and what came in while the screen was held.
@@ -89,6 +90,8 @@ private:
     void followScreenSize();
     void layOut(TPoint newSize);
     void drawInto(TScreenBuffer& screen);
+    void drawStaleRows();
+    void placeCursor(TScreenBuffer& screen);
     // What to wait for the terminal's next event: until the first hold ends, or without end.
     int waitMs();
     bool holding();

@@ -127,6 +127,17 @@ void onResize(int) {
 }  // namespace
 
 namespace {
+// Most rows are as they were: told apart without a branch for each cell.
+bool sameRow(const TScreenBuffer& a, const TScreenBuffer& b, int y, int w) {
+    const TCell* p = &a.at(0, y);
+    const TCell* q = &b.at(0, y);
+    bool same = true;
+    for (int x = 0; x < w; ++x)
+        same &= (p[x].ch == q[x].ch) & (p[x].attr == q[x].attr) & (p[x].marks[0] == q[x].marks[0]) &
+                (p[x].marks[1] == q[x].marks[1]);
+    return same;
+}
+
 // The modes of the standard descriptors before the start: the screen's terminal need not be standard
 // input, and the one to give back is whichever of them the start changes.
 struct StandardModes {
@@ -285,9 +296,11 @@ void TCursesTerminal::flush(const TScreenBuffer& buffer) {
     int w = std::min(buffer.width(), COLS), h = std::min(buffer.height(), LINES);
     // Only the cells that differ from those handed over last, while those are what the terminal shows.
     const bool known = shownKnown && shown.width() == buffer.width() && shown.height() == buffer.height();
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        if (known && sameRow(buffer, shown, y, w)) continue;
         for (int x = 0; x < w; ++x)
             if (!known || !(buffer.at(x, y) == shown.at(x, y))) handOver(buffer, x, y);
+    }
     shown = buffer;
     shownKnown = true;
     if (buffer.cursorVisible && buffer.cursor.x < w && buffer.cursor.y < h) {

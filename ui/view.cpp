@@ -26,6 +26,7 @@ void TView::handleEvent(TEvent& event) {
 }
 
 void TView::setBounds(const TRect& r) {
+    drawView();
     origin = r.a;
     size = r.b - r.a;
     drawView();
@@ -39,7 +40,16 @@ void TView::setState(ushort aState, bool enable) {
 }
 
 void TView::drawView() {
-    if (owner) owner->drawView();
+    TRect r = getExtent();
+    if (state & sfShadow) {
+        r.b.x += 2;
+        r.b.y += 1;
+    }
+    damage(r);
+}
+
+void TView::damage(TRect r) {
+    if (owner) owner->damage(r.move(origin.x, origin.y));
 }
 
 void TView::holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then) {
@@ -119,16 +129,21 @@ TPoint TView::makeLocal(TPoint global) const {
 }
 
 bool TView::mouseEvent(TEvent& event, ushort mask) {
-    // Whoever follows the mouse acts on each of its events before it asks for the next.
+    // Whoever follows the mouse may change with each of its events: as the last one left it, and
+    // as the next one finds it (a window dragged away is drawn at both places).
     drawView();
     for (;;) {
         getEvent(event);
-        if (event.what & (mask | evMouseUp)) return event.what != evMouseUp;
+        if (event.what & (mask | evMouseUp)) {
+            drawView();
+            return event.what != evMouseUp;
+        }
         if (event.what & (evKeyDown | evCommand)) {
             keepEvent(event);
             event = TEvent{};
             event.what = evMouseUp;
             event.mouse.where = releasedByKey;
+            drawView();
             return false;
         }
     }

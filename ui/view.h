@@ -70,9 +70,12 @@ public:
     // The owner's size changed: a view that stood centred is centred again, and one that no longer
     // lies whole inside is moved in as far as it fits, its top-left corner first.
     virtual void ownerResized(TPoint oldOwnerSize);
-    // The view's look may have changed: the screen is drawn again before the next event is read.
-    // Taking an event (clearEvent), a change of state, of bounds or of the subviews say so themselves.
-    virtual void drawView();
+    // The view's look may have changed: the rows of the screen it covers, its shadow's too, are
+    // drawn again before the next event is read. Taking an event (clearEvent), a change of state, of
+    // bounds or of the subviews say so themselves.
+    void drawView();
+    // The rows of `r`, in the view's own coordinates, are to be drawn again.
+    virtual void damage(TRect r);
     // Leaves the screen as it is for `ms` while the event loop goes on, then calls `then`, unless
     // `life` has ended by then. What comes in meanwhile acts after it, in the order it came. Without
     // an event loop to wait in, `then` is called at once.

@@ -125,6 +125,7 @@ private:
         EXPECT_EQ(shown.cursorVisible, whole.cursorVisible);
         if (shown.cursorVisible) {
             EXPECT_EQ(shown.cursor, whole.cursor);
+            EXPECT_EQ(shown.cursorBlock, whole.cursorBlock);
         }
     }
 };
