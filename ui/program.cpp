@@ -99,7 +99,6 @@ void TProgram::followScreenSize() {
 
 void TProgram::catchUpWithTerminal() {
     if (!term.takeChanges()) return;
-    drawView();
     followScreenSize();
     flushScreen();
 }

@@ -127,17 +127,6 @@ void onResize(int) {
 }  // namespace
 
 namespace {
-// Most rows are as they were: told apart without a branch for each cell.
-bool sameRow(const TScreenBuffer& a, const TScreenBuffer& b, int y, int w) {
-    const TCell* p = &a.at(0, y);
-    const TCell* q = &b.at(0, y);
-    bool same = true;
-    for (int x = 0; x < w; ++x)
-        same &= (p[x].ch == q[x].ch) & (p[x].attr == q[x].attr) & (p[x].marks[0] == q[x].marks[0]) &
-                (p[x].marks[1] == q[x].marks[1]);
-    return same;
-}
-
 // The modes of the standard descriptors before the start: the screen's terminal need not be standard
 // input, and the one to give back is whichever of them the start changes.
 struct StandardModes {
@@ -215,16 +204,7 @@ void TCursesTerminal::setUpColors() {
     start_color();
     colors = true;
     sixteenColors = COLORS >= 16 && COLOR_PAIRS > 128;
-    if (sixteenColors) {
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 16; ++fg)
-                init_pair(short(1 + bg * 16 + fg), short(pcToCurses[fg & 7] + (fg & 8)), pcToCurses[bg]);
-    } else {
-        assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 8; ++fg)
-                if (bg * 8 + fg > 0) init_pair(short(bg * 8 + fg), pcToCurses[fg], pcToCurses[bg]);
-    }
+    if (!sixteenColors) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
 }
 
 TCursesTerminal::~TCursesTerminal() {
@@ -254,9 +234,17 @@ void TCursesTerminal::restoreForSignal() {
 
 TPoint TCursesTerminal::screenSize() const { return {COLS, LINES}; }
 
-int TCursesTerminal::pairFor(uchar attr) const {
-    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    return sixteenColors ? 1 + bg * 16 + fg : bg * 8 + (fg & 7);
+short TCursesTerminal::pairFor(uchar attr) {
+    const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    const int pair = sixteenColors ? 1 + bg * 16 + fg : bg * 8 + (fg & 7);
+    // A pair is made when a cell first needs it: a screen uses a few of them, and making all of
+    // them takes a good part of the start.
+    if (pair > 0 && !pairMade[size_t(pair)]) {
+        const short foreground = sixteenColors ? short(pcToCurses[fg & 7] + (fg & 8)) : pcToCurses[fg & 7];
+        init_pair(short(pair), foreground, pcToCurses[bg]);
+        pairMade[size_t(pair)] = true;
+    }
+    return short(pair);
 }
 
 const TGlyph& TCursesTerminal::glyphFor(char32_t c) {
@@ -273,7 +261,7 @@ void TCursesTerminal::putCell(int x, int y, char32_t ch, uchar attr, bool lineDr
     attr_t a = A_NORMAL;
     short pair = 0;
     if (colors) {
-        pair = short(pairFor(attr));
+        pair = pairFor(attr);
         if (!sixteenColors && (attr & 0x08)) a |= A_BOLD;
     } else {
         // Without colour: light backgrounds show reversed, bright foregrounds bold.
@@ -294,15 +282,7 @@ void TCursesTerminal::putCell(int x, int y, char32_t ch, uchar attr, bool lineDr
 
 void TCursesTerminal::flush(const TScreenBuffer& buffer) {
     int w = std::min(buffer.width(), COLS), h = std::min(buffer.height(), LINES);
-    // Only the cells that differ from those handed over last, while those are what the terminal shows.
-    const bool known = shownKnown && shown.width() == buffer.width() && shown.height() == buffer.height();
-    for (int y = 0; y < h; ++y) {
-        if (known && sameRow(buffer, shown, y, w)) continue;
-        for (int x = 0; x < w; ++x)
-            if (!known || !(buffer.at(x, y) == shown.at(x, y))) handOver(buffer, x, y);
-    }
-    shown = buffer;
-    shownKnown = true;
+    shown.update(buffer, w, h, [&](int x, int y) { handOver(buffer, x, y); });
     if (buffer.cursorVisible && buffer.cursor.x < w && buffer.cursor.y < h) {
         move(buffer.cursor.y, buffer.cursor.x);
         curs_set(buffer.cursorBlock ? 2 : 1);
@@ -364,7 +344,7 @@ void TCursesTerminal::repaintAll() {
     // The library clears the terminal and sends every cell at the next refresh; the cells are all
     // handed over again too, since the library's own picture may have been cut by a new size.
     clearok(curscr, TRUE);
-    shownKnown = false;
+    shown.forget();
 }
 
 long long TCursesTerminal::clockMs() const { return TCursesInput::nowMs(); }

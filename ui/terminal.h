@@ -1,11 +1,13 @@
 #pragma once
 // Where events come from and where the screen goes: the real terminal, or a script in tests.
+#include <array>
 #include <unordered_map>
 
 #include "ui/charset_fallback.h"
 #include "ui/curses_input.h"
 #include "ui/event.h"
 #include "ui/screen_buffer.h"
+#include "ui/shown_screen.h"
 
 class TTerminal {
 public:
@@ -54,18 +56,17 @@ public:
 private:
     bool colors = false;
     bool sixteenColors = false;  // a colour pair for each of the 128 attributes; else bold brightens
+    std::array<bool, 129> pairMade{};
     bool utf8 = true;
     TCursesInput input;
     std::unordered_map<char32_t, TGlyph> glyphs;  // how the locale shows each character met so far
-    // The cells last handed to the screen library, while they are what the terminal shows.
-    TScreenBuffer shown{0, 0};
-    bool shownKnown = false;
+    TShownScreen shown;
 
     // Steps of the start.
     void startScreen();
     void setUpColors();
 
-    int pairFor(uchar attr) const;
+    short pairFor(uchar attr);
     const TGlyph& glyphFor(char32_t c);
     bool followTerminalSize();
     void handOver(const TScreenBuffer& buffer, int x, int y);
