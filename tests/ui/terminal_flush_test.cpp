@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -46,7 +47,10 @@ enum Flush { first, oneCell, unchanged, afterCtrlL, afterContinue, afterResize, 
     TScreenBuffer b = screen(80, 25);
     char c;
     for (int step = first; step < flushes; ++step) {
-        if (read(go, &c, 1) != 1) _exit(2);
+        // The new size's signal may cut the wait short.
+        ssize_t n;
+        while ((n = read(go, &c, 1)) < 0 && errno == EINTR) {}
+        if (n != 1) _exit(2);
         switch (step) {
         case oneCell: TDrawSurface(b, {0, 0}, TRect(0, 0, 80, 25)).put(40, 7, U'Q', 0x2F); break;
         case afterCtrlL: terminal.repaintAll(); break;
