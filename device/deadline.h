@@ -10,6 +10,8 @@ inline constexpr Nanos nanosPerMs = 1000000;
 
 Nanos monotonicNow();
 timespec timespecOf(Nanos ns);
+// A moment of the real-time clock (a file's time) on the monotonic clock.
+Nanos monotonicOf(const timespec& real);
 // Sleeps until `until`, through signals.
 void sleepUntil(Nanos until);
 // Waits for `events` on `fd` until `deadline`; the revents, 0 when the deadline passed, POLLERR

@@ -11,6 +11,7 @@
 #include "tests/device/fake_com_server.h"
 #include "tests/device/network_printers.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ std::string commErrorWith(const std::string& failure) { return commErrorNaming(f
 
 class NetworkLineTest : public testing::Test {
 protected:
-    NetworkLine line{limits};
+    TempDir locks;
+    NetworkLine line{limits, locks.path().string()};
     RecordingHost host;
 };
 
@@ -96,7 +98,7 @@ TEST_F(NetworkLineTest, TheSettingsAreAskedAndTheLinesDroppedOnRelease) {
         c.confirm(settings);
         rest = restOf(c);
     });
-    ASSERT_EQ(line.open(server.address()), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address()), LineOpen::opened);
     EXPECT_TRUE(line.isOpen());
     EXPECT_EQ(line.openFailure(), "");
     line.release();
@@ -125,7 +127,7 @@ TEST_F(NetworkLineTest, AReadTakesTheUnitsBytesFromAmongTelnetCommands) {
         c.sendData(Bytes(table.begin() + long(at), table.end()));
         answers = restOf(c);
     });
-    ASSERT_EQ(line.open(server.address()), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address()), LineOpen::opened);
     ProgramTable read;
     setDefaults(read);
     ASSERT_TRUE(readPrograms(read, line, host));
@@ -155,7 +157,7 @@ TEST_F(NetworkLineTest, AWriteDoublesEveryIacAndWaitsForEachAcknowledge) {
         c.sendData({dcAck});
         restOf(c);
     });
-    ASSERT_EQ(line.open(server.address()), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address()), LineOpen::opened);
     EXPECT_TRUE(sendPrograms(table, line, host));
     EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{programsSentText, 0x403}}));
     line.release();
@@ -183,7 +185,7 @@ TEST_F(NetworkLineTest, RawTcpCarriesTheBytesAsTheyAre) {
             restOf(c);
         },
         1, false);
-    ASSERT_EQ(line.open(server.address(NetworkProtocol::rawTcp)), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address(NetworkProtocol::rawTcp)), LineOpen::opened);
     ProgramTable read;
     setDefaults(read);
     ASSERT_TRUE(readPrograms(read, line, host));
@@ -207,7 +209,7 @@ TEST_F(NetworkLineTest, AServerThatRefusesTheBaudRateIsNotUsed) {
         },
         2);
     auto start = Clock::now();
-    EXPECT_EQ(line.open(server.address()), NetworkOpen::notSettable);
+    EXPECT_EQ(line.open(server.address()), LineOpen::notSettable);
     EXPECT_LT(msSince(start), limits.negotiateMs);  // the refusal is enough, no wait for the rest
     std::string failure = "rfc2217://127.0.0.1:" + std::to_string(server.port()) + ": nem állítható be";
     EXPECT_EQ(line.openFailure(), failure);
@@ -223,7 +225,7 @@ TEST_F(NetworkLineTest, AServerThatAnswersNothingDoesNotSpeakRfc2217) {
     std::vector<Element> sent;
     Server server([&](Connection& c, int) { sent = restOf(c); });
     auto start = Clock::now();
-    EXPECT_EQ(line.open(server.address()), NetworkOpen::notRfc2217);
+    EXPECT_EQ(line.open(server.address()), LineOpen::notRfc2217);
     long long ms = msSince(start);
     EXPECT_GE(ms, limits.negotiateMs);
     EXPECT_LT(ms, limits.negotiateMs + limits.closeMs + 500);
@@ -241,22 +243,22 @@ TEST_F(NetworkLineTest, TelnetServersThatDeclineWhatTheLineNeeds) {
     struct Case {
         const char* what;
         Bytes answer;
-        NetworkOpen expected;
+        LineOpen expected;
     };
     const Case cases[] = {
         {"no COM-PORT-OPTION",
          {IAC, DO, BINARY, IAC, WILL, BINARY, IAC, DO, SGA, IAC, WILL, SGA, IAC, DONT, COMPORT},
-         NetworkOpen::notRfc2217},
+         LineOpen::notRfc2217},
         {"no binary from the server",
          {IAC, DO, BINARY, IAC, WONT, BINARY, IAC, DO, SGA, IAC, WILL, SGA, IAC, DO, COMPORT},
-         NetworkOpen::notSettable},
+         LineOpen::notSettable},
         {"no binary to the server",
          {IAC, DONT, BINARY, IAC, WILL, BINARY, IAC, DO, SGA, IAC, WILL, SGA, IAC, DO, COMPORT},
-         NetworkOpen::notSettable},
+         LineOpen::notSettable},
         // Go-ahead is taken out of the data anyway: a server that will not suppress it is usable.
         {"go-ahead not suppressed",
          {IAC, DO, BINARY, IAC, WILL, BINARY, IAC, DONT, SGA, IAC, WONT, SGA, IAC, DO, COMPORT},
-         NetworkOpen::opened},
+         LineOpen::opened},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,7 +269,7 @@ TEST_F(NetworkLineTest, TelnetServersThatDeclineWhatTheLineNeeds) {
             conn.confirm(s);
             restOf(conn);
         });
-        NetworkLine probe(limits);
+        NetworkLine probe(limits, locks.path().string());
         auto start = Clock::now();
         EXPECT_EQ(probe.open(server.address()), c.expected);
         EXPECT_LT(msSince(start), limits.negotiateMs);
@@ -286,8 +288,8 @@ TEST_F(NetworkLineTest, AServerThatLetsTheConnectionInAndSendsItAwayRefusesIt) {
                 c.close();
             },
             1, telnet);
-        NetworkLine probe(limits);
-        EXPECT_EQ(probe.open(server.address(protocol)), NetworkOpen::refused);
+        NetworkLine probe(limits, locks.path().string());
+        EXPECT_EQ(probe.open(server.address(protocol)), LineOpen::refused);
         EXPECT_EQ(probe.openFailure(), server.address(protocol).text() + ": a szerver elutasítja a kapcsolatot");
     }
 }
@@ -306,7 +308,7 @@ TEST_F(NetworkLineTest, AGreetingOnRawTcpIsOverBeforeTheLineIsUsed) {
         },
         1, false);
     auto start = Clock::now();
-    ASSERT_EQ(line.open(server.address(NetworkProtocol::rawTcp)), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address(NetworkProtocol::rawTcp)), LineOpen::opened);
     EXPECT_GE(msSince(start), limits.greetingMs);
     std::tm t{};
     t.tm_mon = 2;
@@ -332,17 +334,19 @@ TEST_F(NetworkLineTest, ABrokenConnectionEndsTheExchangeAtOnceAndTheNextOneConne
             restOf(c);
         },
         2);
-    ASSERT_EQ(line.open(server.address()), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address()), LineOpen::opened);
     ProgramTable table;
     setDefaults(table);
     ProgramTable before = table;
     auto start = Clock::now();
     EXPECT_FALSE(readPrograms(table, line, host));
     EXPECT_LT(msSince(start), limits.receiveMs / 2);
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorText, 0x400}}));
+    // The message names the cause under the communication error.
+    std::string failure = "rfc2217://127.0.0.1:" + std::to_string(server.port()) + ": a kapcsolat megszakadt";
+    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorWith(failure), 0x400}}));
     EXPECT_EQ(bytesOf(table, 0, 50), bytesOf(before, 0, 50));
-    EXPECT_EQ(line.lastOpen(), NetworkOpen::broken);
-    EXPECT_EQ(line.openFailure(), "rfc2217://127.0.0.1:" + std::to_string(server.port()) + ": megszakadt a kapcsolat");
+    EXPECT_EQ(line.lastOpen(), LineOpen::broken);
+    EXPECT_EQ(line.openFailure(), failure);
 
     EXPECT_TRUE(readPrograms(table, line, host));
     EXPECT_EQ(bytesOf(table, 0, 50), unit);
@@ -362,7 +366,7 @@ TEST_F(NetworkLineTest, ABannerBeforeTheRepliesIsNotTakenForTheAcknowledge) {
         c.sendData({dcAck});
         restOf(c);
     });
-    ASSERT_EQ(line.open(server.address()), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address()), LineOpen::opened);
     std::tm t{};
     t.tm_mon = 11;
     t.tm_mday = 24;
@@ -392,8 +396,8 @@ TEST_F(NetworkLineTest, TheUnitsTimeToAnswerStartsWhenTheBytesHaveLeftTheServers
                 restOf(c);
             },
             1, false);
-        NetworkLine raw(shortWait);
-        ASSERT_EQ(raw.open(server.address(NetworkProtocol::rawTcp)), NetworkOpen::opened);
+        NetworkLine raw(shortWait, locks.path().string());
+        ASSERT_EQ(raw.open(server.address(NetworkProtocol::rawTcp)), LineOpen::opened);
         for (int i = 0; i < programBlockSize; ++i) ASSERT_EQ(raw.sendByte(uint16_t(i)), 0);
         auto start = Clock::now();
         uint16_t reply = raw.receiveByte();
@@ -411,7 +415,7 @@ TEST_F(NetworkLineTest, TheUnitsTimeToAnswerStartsWhenTheBytesHaveLeftTheServers
 
 TEST_F(NetworkLineTest, ASilentUnitBehindRawTcpTimesOutAsOnALocalLine) {
     Server server([&](Connection& c, int) { restOf(c); }, 1, false);
-    ASSERT_EQ(line.open(server.address(NetworkProtocol::rawTcp)), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address(NetworkProtocol::rawTcp)), LineOpen::opened);
     auto start = Clock::now();
     EXPECT_FALSE(sendDate(dateSnapshotOf(std::tm{}), line, host));
     long long ms = msSince(start);
@@ -427,7 +431,7 @@ TEST_F(NetworkLineTest, TheSignalHandlersWayOutDropsTheLinesToo) {
     Server server([&](Connection& c, int) {
         if (c.setUp()) rest = restOf(c);
     });
-    ASSERT_EQ(line.open(server.address()), NetworkOpen::opened);
+    ASSERT_EQ(line.open(server.address()), LineOpen::opened);
     line.releaseForSignal();
     server.join();
     EXPECT_EQ(rest, (std::vector<Element>{dtrOff, rtsOff, closed}));
@@ -453,7 +457,7 @@ uint16_t closedPort() {
 
 TEST_F(NetworkLineTest, NothingListeningIsARefusal) {
     NetworkAddress a{NetworkProtocol::rawTcp, "127.0.0.1", closedPort()};
-    EXPECT_EQ(line.open(a), NetworkOpen::refused);
+    EXPECT_EQ(line.open(a), LineOpen::refused);
     EXPECT_EQ(line.sendByte(dcSetClock), 1);
     EXPECT_EQ(line.receiveByte(), rxTimeout);
 }
@@ -472,7 +476,7 @@ TEST_F(NetworkLineTest, AnIpv6AddressIsConnectedTo) {
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
     NetworkAddress address;
     ASSERT_EQ(parseNetworkAddress("tcp://[::1]:" + std::to_string(ntohs(a.sin6_port)), address), AddressParse::ok);
-    EXPECT_EQ(line.open(address), NetworkOpen::opened);
+    EXPECT_EQ(line.open(address), LineOpen::opened);
     line.release();
     close(listener);
 }
@@ -488,19 +492,23 @@ TEST_F(NetworkLineTest, AServerThatTakesNoMoreConnectionsCannotBeReachedInTime) 
     ASSERT_EQ(listen(listener, 0), 0);
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
     NetworkAddress address{NetworkProtocol::rawTcp, "127.0.0.1", ntohs(a.sin_port)};
+    // Each as from a machine of its own: a lock of this machine would keep all but the first out.
+    std::vector<std::unique_ptr<TempDir>> folders;
     std::vector<std::unique_ptr<NetworkLine>> fillers;
-    NetworkOpen last = NetworkOpen::opened;
-    for (int i = 0; i < 8 && last == NetworkOpen::opened; ++i) {
-        fillers.push_back(std::make_unique<NetworkLine>(NetworkLine::Limits{.connectMs = 300}));
+    LineOpen last = LineOpen::opened;
+    for (int i = 0; i < 8 && last == LineOpen::opened; ++i) {
+        folders.push_back(std::make_unique<TempDir>());
+        fillers.push_back(
+            std::make_unique<NetworkLine>(NetworkLine::Limits{.connectMs = 300}, folders.back()->path().string()));
         auto start = Clock::now();
         last = fillers.back()->open(address);
-        if (last != NetworkOpen::opened) {
+        if (last != LineOpen::opened) {
             long long ms = msSince(start);
             EXPECT_GE(ms, 300);
             EXPECT_LT(ms, 800);
         }
     }
-    EXPECT_EQ(last, NetworkOpen::unreachable);
+    EXPECT_EQ(last, LineOpen::unreachable);
     fillers.clear();
     close(listener);
 }
@@ -510,7 +518,7 @@ TEST_F(NetworkLineTest, ANameThatDoesNotResolve) {
     // gives the same outcome at the deadline.
     NetworkAddress a{NetworkProtocol::rfc2217, "nincs-ilyen-egyseg.invalid", 2000};
     auto start = Clock::now();
-    EXPECT_EQ(line.open(a), NetworkOpen::unresolved);
+    EXPECT_EQ(line.open(a), LineOpen::unresolved);
     EXPECT_LT(msSince(start), limits.connectMs + 500);
     EXPECT_EQ(line.openFailure(), "rfc2217://nincs-ilyen-egyseg.invalid:2000: a gépnév nem oldható fel");
 }
