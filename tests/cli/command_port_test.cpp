@@ -10,6 +10,7 @@
 #include "cli/command_port.h"
 #include "cli/messages.h"
 #include "cli/port_listing.h"
+#include "tests/device/fake_com_server.h"
 #include "tests/device/pty.h"
 #include "tests/support/test_files.h"
 
@@ -94,6 +95,45 @@ TEST(CommandPort, ASignalGivesTheLineBackBeforeTheCommandEnds) {
         EXPECT_EQ(locks.entries(),
                   std::vector<std::string>{"zevlon7.." + pty.device.substr(pty.device.rfind('/') + 1)});
         close(holder);
+        close(ready[0]);
+        close(ready[1]);
+    }
+}
+
+// The same for a port on the network: DTR and RTS dropped on the server's line, the connection
+// ended, the lock removed and the note of the cut exchange left.
+TEST(CommandPort, ASignalGivesANetworkPortBackToo) {
+    using namespace fake;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir locks;
+        std::vector<Element> rest;
+        Server server([&](Connection& c, int) {
+            if (c.setUp()) rest = c.rest();
+        });
+        const std::string address = server.address().text();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t command = fork();
+        if (command == 0) {
+            CommandPort port({.lockDir = locks.path().string()});
+            char ok = port.line().initLine(address) == LineOpen::opened ? 'y' : 'n';
+            port.line().startExchange();
+            port.line().sendByte(0xEE);
+            if (write(ready[1], &ok, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        char ok = 0;
+        ASSERT_EQ(read(ready[0], &ok, 1), 1);
+        ASSERT_EQ(ok, 'y');
+        kill(command, sig);
+        int status = 0;
+        waitpid(command, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        server.join();
+        // The command byte never went: nothing of a broken exchange reaches the unit after the command.
+        EXPECT_EQ(rest, (std::vector<Element>{dtrOff, rtsOff, closed}));
+        EXPECT_EQ(locks.entries(), std::vector<std::string>{"zevlon7..net-127.0.0.1-" + std::to_string(server.port())});
         close(ready[0]);
         close(ready[1]);
     }

@@ -74,6 +74,17 @@ TEST(CommandLineOptions, EachWayOfWritingThemMakesItsCommandOrItsError) {
         {{"read", "-f", "c.dat", "-p", "./unit"}, "", Action::run, "read", "c.dat", "./unit"},
         {{"list", "--unit", "--csv", "--port", "/dev/ttyUSB0"}, "", Action::run, "list", "", "/dev/ttyUSB0"},
         {{"send", "--", "-odd.dat"}, "", Action::run, "send", "-odd.dat"},
+        // A port on the network, checked whole: each fault is named after the address.
+        {{"clock", "-p", "rfc2217://kazan.example:2000"}, "", Action::run, "clock", "", "rfc2217://kazan.example:2000"},
+        {{"read", "x.dat", "--port=tcp://[fd00::7]:4001"}, "", Action::run, "read", "x.dat", "tcp://[fd00::7]:4001"},
+        {{"clock", "-p", "telnet://kazan:23"},
+         "hibás port: telnet://kazan:23: ismeretlen címfajta (rfc2217:// vagy tcp://)"},
+        {{"clock", "-p", "tcp://kaz_an:23"},
+         "hibás port: tcp://kaz_an:23: hibás gépnév vagy IP-cím (IPv6 cím [ ] között)"},
+        {{"clock", "-p", "tcp://::1:23"}, "hibás port: tcp://::1:23: hibás gépnév vagy IP-cím (IPv6 cím [ ] között)"},
+        {{"clock", "-p", "tcp://kazan"}, "hibás port: tcp://kazan: hiányzik a TCP port száma"},
+        {{"clock", "-p", "rfc2217://kazan:70000"}, "hibás port: rfc2217://kazan:70000: hibás TCP port szám (1-65535)"},
+        {{"clock", "-p", "tcp://kazan:2000/x"}, "hibás port: tcp://kazan:2000/x: fölösleges szöveg a port száma után"},
     };
     for (const Case& c : cases) {
         std::string shown;

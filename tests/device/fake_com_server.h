@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr uint8_t NOP = 241, GA = 249, DM = 242;
-constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, COMPORT = 44;
+constexpr uint8_t BINARY = 0, TELNET_ECHO = 1, SGA = 3, TTYPE = 24, COMPORT = 44;
 
 inline Bytes doubled(const Bytes& data) {
     Bytes wire;
@@ -49,6 +49,11 @@ struct Element {
     Bytes bytes;  // the data byte; the command's bytes after IAC; the subnegotiation's content
     bool operator==(const Element&) const = default;
 };
+
+// What a client sends when it lets the line go: DTR off, RTS off, and the end of the connection.
+const Element dtrOff{Element::subnegotiation, {COMPORT, 5, 9}};
+const Element rtsOff{Element::subnegotiation, {COMPORT, 5, 12}};
+const Element closed{Element::closed, {}};
 
 class Connection {
 public:
@@ -96,6 +101,14 @@ public:
                 if (c < 0) return {Element::closed, content};
             }
             content.push_back(uint8_t(c));
+        }
+    }
+    // Everything else the client sends until it closes the connection (or falls silent).
+    std::vector<Element> rest() {
+        std::vector<Element> rest;
+        for (;;) {
+            rest.push_back(next());
+            if (rest.back().kind == Element::closed || rest.back().kind == Element::timedOut) return rest;
         }
     }
     // The next `count` data bytes, with whatever else came between them in `others`.
