@@ -31,9 +31,9 @@ std::string_view lineOpenText(LineOpen result) {
     case LineOpen::lost: return "állítsa be újra a portot";
     case LineOpen::badAddress: return "hibás hálózati cím";
     case LineOpen::unresolved: return "a gépnév nem oldható fel";
-    case LineOpen::refused: return "a szerver elutasítja a kapcsolatot";
+    case LineOpen::refused: return "a kapcsolat elutasítva";
     case LineOpen::unreachable: return "a szerver nem érhetö el";
-    case LineOpen::notRfc2217: return "a szerver nem ismeri az RFC 2217-et";
+    case LineOpen::notRfc2217: return "nem RFC 2217-es szerver";
     case LineOpen::broken: return "a kapcsolat megszakadt";
     case LineOpen::failed: break;
     }

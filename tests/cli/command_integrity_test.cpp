@@ -58,15 +58,6 @@ std::string unitState(int number = 0, const UnitRecord& record = {}) {
     return s;
 }
 
-// The last figure a progress line showed: NNN of "NNN/500".
-int lastShown(const std::string& progress) {
-    size_t at = progress.rfind("/500");
-    if (at == std::string::npos || at < 3) return -1;
-    return std::stoi(progress.substr(at - 3, 3));
-}
-
-bool lockFolderWritable() { return access("/run/lock", W_OK) == 0; }
-
 std::string lockOf(const std::string& device) { return "/run/lock/LCK.." + device.substr(device.rfind('/') + 1); }
 
 // The note of an exchange cut short that the program keeps beside the locks.

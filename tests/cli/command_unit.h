@@ -1,6 +1,7 @@
 #pragma once
 // A working directory with a sound program file, and a simulated unit of its own, for running the
 // built program's commands against it.
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,16 @@
 #include "tests/support/test_files.h"
 
 inline const std::string fixtures = ZEVLON7_CLI_FIXTURES;
+
+// The last figure a progress line showed: NNN of "NNN/500".
+inline int lastShown(const std::string& progress) {
+    size_t at = progress.rfind("/500");
+    if (at == std::string::npos || at < 3) return -1;
+    return std::stoi(progress.substr(at - 3, 3));
+}
+
+// Whether this user may make lock files where the program makes them.
+inline bool lockFolderWritable() { return access("/run/lock", W_OK) == 0; }
 
 // Keeps what the core reports, as the menus would show it.
 class KeptReports : public Reporter {

@@ -230,8 +230,7 @@ TEST_F(NetworkLineTest, AServerThatAnswersNothingDoesNotSpeakRfc2217) {
     ASSERT_EQ(sent.size(), 6u);
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(sent[i].kind, Element::command) << i;
     EXPECT_EQ(sent[5], closed);
-    EXPECT_EQ(line.openFailure(),
-              "rfc2217://127.0.0.1:" + std::to_string(server.port()) + ": a szerver nem ismeri az RFC 2217-et");
+    EXPECT_EQ(line.openFailure(), "rfc2217://127.0.0.1:" + std::to_string(server.port()) + ": nem RFC 2217-es szerver");
 }
 
 TEST_F(NetworkLineTest, TelnetServersThatDeclineWhatTheLineNeeds) {
@@ -285,7 +284,7 @@ TEST_F(NetworkLineTest, AServerThatLetsTheConnectionInAndSendsItAwayRefusesIt) {
             1, telnet);
         NetworkLine probe(limits, locks.path().string());
         EXPECT_EQ(probe.open(server.address(protocol)), LineOpen::refused);
-        EXPECT_EQ(probe.openFailure(), server.address(protocol).text() + ": a szerver elutasítja a kapcsolatot");
+        EXPECT_EQ(probe.openFailure(), server.address(protocol).text() + ": a kapcsolat elutasítva");
     }
 }
 

@@ -173,8 +173,8 @@ TEST_P(Ser2netExchange, TheServerStoppedInTheMiddleOfAWriteEndsItAtOnce) {
     // The next command finds no server, and says so before it sends anything.
     host.messages.clear();
     EXPECT_FALSE(sendDate(dateSnapshotOf(std::tm{}), slow, host));
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{
-                                 {commErrorNaming(address().text() + ": a szerver elutasítja a kapcsolatot"), 0x400}}));
+    EXPECT_EQ(host.messages,
+              (std::vector<ShownMessage>{{commErrorNaming(address().text() + ": a kapcsolat elutasítva"), 0x400}}));
     slow.release();
 }
 
@@ -184,7 +184,7 @@ TEST_P(Ser2netExchange, ASecondProgramIsSentAwayWhileTheFirstHoldsThePort) {
     TempDir otherMachine;
     NetworkLine second(limits, otherMachine.path().string());
     EXPECT_EQ(second.open(address()), LineOpen::refused) << server->log();
-    EXPECT_EQ(second.openFailure(), address().text() + ": a szerver elutasítja a kapcsolatot");
+    EXPECT_EQ(second.openFailure(), address().text() + ": a kapcsolat elutasítva");
     EXPECT_TRUE(sendDate(dateSnapshotOf(std::tm{}), line, host));
 }
 
@@ -215,7 +215,7 @@ TEST_F(Ser2netTest, ARawPortDoesNotSpeakRfc2217) {
     auto begin = Clock::now();
     EXPECT_EQ(probe.open(wrong), LineOpen::notRfc2217);
     EXPECT_LT(msSince(begin), 1500);
-    EXPECT_EQ(probe.openFailure(), wrong.text() + ": a szerver nem ismeri az RFC 2217-et");
+    EXPECT_EQ(probe.openFailure(), wrong.text() + ": nem RFC 2217-es szerver");
 }
 
 TEST_F(Ser2netTest, AServerByNameIsFoundAmongTheNamesAddresses) {
