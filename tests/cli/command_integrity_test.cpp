@@ -5,10 +5,14 @@
 // that another program holds, output that cannot be written, causes named for what they are.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -542,4 +546,39 @@ TEST(Ports, ListsEachPortWithItsDevice) {
     EXPECT_EQ(r.out, "COM1  " + link + " (" + b.unit.device() + ")\nCOM2  (nincs eszköz)\nCOM3  /dev/zevlon7-none\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(b.run({"ports", "--port", "COM1"}).status, 2);
+}
+
+// A network port of ZEVLON7_PORTS is shown as it is written and never connected to for it: a
+// connection would take the server's one connection from whoever uses the unit.
+TEST(Ports, ANetworkPortIsListedAsWrittenWithoutAConnection) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    const std::string server = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    Bench b;
+    CommandRun r = b.run({"ports"}, {.ports = server + ":" + b.unit.device() + ":tcp://[::1]:4001:tcp://kazan"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "COM1  " + server + "\nCOM2  " + b.unit.device() + "\nCOM3  tcp://[::1]:4001\nCOM4  tcp://kazan\n");
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "the server was connected to";
+    close(listener);
+}
+
+// An address that is none: given to --port it is a usage error; an item of ZEVLON7_PORTS keeps its
+// place, and the port it stands for cannot be opened, for that reason.
+TEST(Causes, AMalformedAddressIsAUsageErrorOrThePortsFault) {
+    Bench b;
+    CommandRun option = b.run({"clock", "--port", "tcp://kazan"});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.err, "zevlon7: hibás port: tcp://kazan: hiányzik a TCP port száma\nBövebben: zevlon7 --help\n");
+    CommandRun listed = b.run({"clock", "--port", "COM2"}, {.ports = b.unit.device() + ":tcp://kazan:x20"});
+    EXPECT_EQ(listed.status, 4);
+    EXPECT_EQ(listed.err, commError + "tcp://kazan:x20: hibás TCP port szám (1-65535))\n");
+    EXPECT_EQ(b.unit.nextLine(300), "") << "the unit of COM1 was used";
 }
