@@ -28,6 +28,7 @@
 #include "programs/program_file.h"
 #include "tests/cli/command_run.h"
 #include "tests/cli/command_unit.h"
+#include "tests/device/fake_com_server.h"
 #include "tests/device/pty.h"
 #include "tests/device/unit_process.h"
 #include "tests/support/broken_program_files.h"
@@ -369,23 +370,16 @@ TEST(LineAsFound, ACommandEndedBySignalLetsThePortGoAtOnce) {
 TEST(Locks, APortWithALiveLockFileIsAnotherProgramsPort) {
     if (!lockFolderWritable()) GTEST_SKIP() << "/run/lock takes no lock file of this user";
     Bench b;
-    pid_t minicom = fork();
-    if (minicom == 0) {
-        pause();
-        _exit(0);
-    }
-    char lock[16];
-    std::snprintf(lock, sizeof lock, "%10d\n", int(minicom));
-    writeFile(lockOf(b.unit.device()), lock);
+    OtherProgram minicom;
+    writeFile(lockOf(b.unit.device()), minicom.lockText());
     CommandRun r = b.run({"clock"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, commError + b.unit.device() + ": más program használja)\n");
-    EXPECT_EQ(readFile(lockOf(b.unit.device())), lock) << "minicom's lock was touched";
+    EXPECT_EQ(readFile(lockOf(b.unit.device())), minicom.lockText()) << "minicom's lock was touched";
     EXPECT_EQ(b.unit.nextLine(300), "");
 
     // minicom ends without removing its lock: that lock is stale, removed and replaced by ours.
-    kill(minicom, SIGKILL);
-    waitpid(minicom, nullptr, 0);
+    minicom.end();
     CommandRun after = b.run({"clock"});
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_FALSE(std::filesystem::exists(lockOf(b.unit.device())));
@@ -551,15 +545,10 @@ TEST(Ports, ListsEachPortWithItsDevice) {
 // A network port of ZEVLON7_PORTS is shown as it is written and never connected to for it: a
 // connection would take the server's one connection from whoever uses the unit.
 TEST(Ports, ANetworkPortIsListedAsWrittenWithoutAConnection) {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
-    const std::string server = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    uint16_t port = 0;
+    int listener = fake::loopbackSocket(4, port);
+    ASSERT_GE(listener, 0);
+    const std::string server = "rfc2217://127.0.0.1:" + std::to_string(port);
     Bench b;
     CommandRun r = b.run({"ports"}, {.ports = server + ":" + b.unit.device() + ":tcp://[::1]:4001:tcp://kazan"});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -432,23 +432,6 @@ TEST_F(NetworkLineTest, TheSignalHandlersWayOutDropsTheLinesToo) {
     line.release();
 }
 
-namespace {
-
-// A loopback port with nothing behind it.
-uint16_t closedPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-}  // namespace
-
 TEST_F(NetworkLineTest, NothingListeningIsARefusal) {
     NetworkAddress a{NetworkProtocol::rawTcp, "127.0.0.1", closedPort()};
     EXPECT_EQ(line.open(a), LineOpen::refused);
@@ -477,15 +460,10 @@ TEST_F(NetworkLineTest, AnIpv6AddressIsConnectedTo) {
 
 TEST_F(NetworkLineTest, AServerThatTakesNoMoreConnectionsCannotBeReachedInTime) {
     // A listener that accepts nothing: once its queue is full, the system no longer answers.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
-    NetworkAddress address{NetworkProtocol::rawTcp, "127.0.0.1", ntohs(a.sin_port)};
+    uint16_t port = 0;
+    int listener = loopbackSocket(0, port);
+    ASSERT_GE(listener, 0);
+    NetworkAddress address{NetworkProtocol::rawTcp, "127.0.0.1", port};
     // Each as from a machine of its own: a lock of this machine would keep all but the first out.
     std::vector<std::unique_ptr<TempDir>> folders;
     std::vector<std::unique_ptr<NetworkLine>> fillers;
@@ -572,9 +550,7 @@ TEST_F(NetworkLineTest, ALockLeftByAProgramThatIsGoneIsTakenAndTheUnitGivenItsRe
         [&](Connection& c, int) {
             if (c.data(1) != Bytes{dcSetClock}) return;
             commandAt = Clock::now();
-            c.send({dcAck});
-            c.data(clockRecordSize);
-            c.send({dcAck});
+            c.answerClock();
             c.rest();
         },
         1, false);
@@ -612,9 +588,7 @@ TEST_F(NetworkLineTest, AfterABrokenExchangeTheNextWaitsUntilTheUnitHasGivenItUp
             lateByteAt = Clock::now();
             if (c.data(1) != Bytes{dcSetClock}) return;
             commandAt = Clock::now();
-            c.send({dcAck});
-            clock = c.data(clockRecordSize);
-            c.send({dcAck});
+            clock = c.answerClock();
             c.rest();
         },
         1, false);
@@ -653,9 +627,7 @@ TEST_F(NetworkLineTest, TheNoteOfAnExchangeCutShortMakesTheNextProgramWait) {
                 return;
             }
             commandAt = Clock::now();
-            c.send({dcAck});
-            c.data(clockRecordSize);
-            c.send({dcAck});
+            c.answerClock();
             c.rest();
         },
         2, false);

@@ -48,9 +48,7 @@ TEST(PortLine, TakingADeviceOrAnAddressLetsTheOtherGo) {
     Server server(
         [&](Connection& c, int) {
             if (c.data(1) != Bytes{dcSetClock}) return;
-            c.send({dcAck});
-            clock = c.data(clockRecordSize);
-            c.send({dcAck});
+            clock = c.answerClock();
             rest.push_back(c.next());
         },
         1, false);

@@ -284,23 +284,16 @@ TEST(NetworkPorts, ALiveLockFileOnTheAddressKeepsTheCommandOut) {
     TempDir serverDir;
     Ser2netProcess ser2net(b.unit.device(), serverDir.path().string());
     ASSERT_TRUE(ser2net.running()) << ser2net.log();
-    pid_t holder = fork();
-    if (holder == 0) {
-        pause();
-        _exit(0);
-    }
-    char lock[16];
-    std::snprintf(lock, sizeof lock, "%10d\n", int(holder));
+    OtherProgram holder;
     const NetworkAddress address = ser2net.rfc2217();
-    writeFile(lockOf(address), lock);
+    writeFile(lockOf(address), holder.lockText());
     CommandRun r = b.run({"clock", "--port", address.text()});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, commError + address.text() + ": más program használja)\n");
-    EXPECT_EQ(readFile(lockOf(address)), lock) << "the holder's lock was touched";
+    EXPECT_EQ(readFile(lockOf(address)), holder.lockText()) << "the holder's lock was touched";
     EXPECT_EQ(b.unit.nextLine(300), "");
 
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.end();
     CommandRun after = b.run({"clock", "--port", address.text()});
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_FALSE(std::filesystem::exists(lockOf(address)));

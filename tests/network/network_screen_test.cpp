@@ -3,11 +3,7 @@
 // cannot be reached is named under the communication error; a signal that ends it drops the lines.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -24,15 +20,6 @@ namespace {
 
 const char* protocolName(const testing::TestParamInfo<NetworkProtocol>& info) {
     return info.param == NetworkProtocol::rfc2217 ? "Rfc2217" : "RawTcp";
-}
-
-// Opens "~M~ikrogép " and chooses its item `index` (0 date, 1 send, 2 read); confirms the dialog.
-void unitCommand(Program& p, int index, const std::string& dialogTitle) {
-    std::string keys = "M-m";
-    for (int i = 0; i < index; ++i) keys += " Down";
-    p.screen.keys(keys + " Enter");
-    ASSERT_TRUE(p.shows(dialogTitle)) << p.screen.dump();
-    p.screen.keys("Enter");
 }
 
 // Loads `name` (a file of the program's folder) with F3 and closes the table it opens.
@@ -140,20 +127,11 @@ INSTANTIATE_TEST_SUITE_P(BothForms, NetworkScreen, testing::Values(NetworkProtoc
 
 // A name that is no host's, and a port where nothing listens: each transfer says so.
 TEST(NetworkScreenCauses, ANameThatDoesNotResolveAndAPortThatRefuses) {
-    // A loopback port that was free a moment ago: nothing listens on it.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&a), &size), 0);
-    close(probe);
     const struct {
         std::string port, cause;
     } cases[] = {
         {"rfc2217://nincs-ilyen-egyseg.invalid:2000", "a gépnév nem oldható fel"},
-        {"tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "a kapcsolat elutasítva"},
+        {"tcp://127.0.0.1:" + std::to_string(fake::closedPort()), "a kapcsolat elutasítva"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);

@@ -1,5 +1,7 @@
 #pragma once
 // The program started in tmux in a working directory of its own test.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <map>
 #include <string>
@@ -74,3 +76,12 @@ struct Program {
         return shows("Programtáblázat");
     }
 };
+
+// Opens "~M~ikrogép " and chooses its item `index` (0 date, 1 send, 2 read); confirms the dialog.
+inline void unitCommand(Program& p, int index, const std::string& dialogTitle) {
+    std::string keys = "M-m";
+    for (int i = 0; i < index; ++i) keys += " Down";
+    p.screen.keys(keys + " Enter");
+    ASSERT_TRUE(p.shows(dialogTitle)) << p.screen.dump();
+    p.screen.keys("Enter");
+}
