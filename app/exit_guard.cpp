@@ -53,12 +53,8 @@ void giveBack() {
     TCursesTerminal::restoreForSignal();
 }
 
-// Writes the rescue copy when it is wanted, gives everything back, then says where the copy went.
-void endRun(bool rescue) {
-    char name[rescueNameSize];
-    const RescueWritten written = rescue ? writeRescueCopy(guarded->programs.programs, name) : rescueNotWritten;
-    giveBack();
-    if (!rescue) return;
+// Says where the rescue copy went, once everything is given back.
+void tellRescue(RescueWritten written, const char* name) {
     switch (written) {
     case rescueWritten: say("zevlon7: a nem mentett programok kimentve: "); break;
     case rescueMaybeIncomplete: say("zevlon7: a nem mentett programok kimentve, de a másolat hiányos lehet: "); break;
@@ -66,6 +62,14 @@ void endRun(bool rescue) {
     }
     say(name);
     say("\n");
+}
+
+// Writes the rescue copy when it is wanted, gives everything back, then says where the copy went.
+void endRun(bool rescue) {
+    char name[rescueNameSize];
+    const RescueWritten written = rescue ? writeRescueCopy(guarded->programs.programs, name) : rescueNotWritten;
+    giveBack();
+    if (rescue) tellRescue(written, name);
 }
 
 void onSignal(int sig, siginfo_t* info, void*) {
@@ -103,6 +107,18 @@ bool inheritedIgnored(int sig) {
 }
 
 }  // namespace
+
+void quitWithRescueCopy() {
+    if (ending) return;
+    char name[rescueNameSize];
+    const bool rescue = guarded->programs.programsModified;
+    const RescueWritten written = rescue ? writeRescueCopy(guarded->programs.programs, name) : rescueNotWritten;
+    if (rescue && written == rescueNotWritten) return;
+    ending = 1;
+    giveBack();
+    if (rescue) tellRescue(written, name);
+    _exit(0);
+}
 
 void installExitGuard(AppState& state) {
     guarded = &state;

@@ -17,3 +17,9 @@
 // the end of the input still ends the program as a hang-up would, rescue copy first.
 // SIGPIPE and SIGXFSZ are ignored: a write they would stop fails and is reported as a failure.
 void installExitGuard(AppState& state);
+
+// Ends the program at once, from wherever it is, for a way out that cannot show the unsaved-changes
+// question (F10 under the size notice): unsaved changes go to a rescue copy first, which standard
+// error then names; the line and the terminal are given back and the program exits with status 0.
+// Returns only when the changes could not be rescued: then the program goes on with them.
+void quitWithRescueCopy();

@@ -3,8 +3,10 @@
 
 #include "app/desktop_dialog_host.h"
 #include "app/exit_guard.h"
+#include "app/terminal_refusal.h"
 #include "app/timer_app.h"
 #include "cli/command_line.h"
+#include "text/locale_codec.h"
 #include "text/standard_streams.h"
 
 namespace {
@@ -15,14 +17,16 @@ int main(int argc, char** argv) {
     openClosedStandardStreams();
     if (argc > 1) return runCommandLine(argc, argv);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return refuseWithoutTerminal();
-    std::setlocale(LC_ALL, "");
+    useEnvironmentLocale();
     std::setlocale(LC_NUMERIC, "C");
+    if (TerminalUnfit unfit = TCursesTerminal::unfitTerminal(); unfit != TerminalUnfit::none)
+        return refuseTerminal(unfit);
     installExitGuard(state);
     state.ports = machinePortSession();
     static DesktopDialogHost host;
     {
         TCursesTerminal terminal;
-        TTimerApp app(terminal, state, host);
+        TTimerApp app(terminal, state, host, quitWithRescueCopy);
         app.run();
         app.shutDown();
     }

@@ -14,15 +14,24 @@ TDeskTop* initShadedDeskTop(TRect r) {
 }
 }  // namespace
 
-TTimerApp::TTimerApp(TTerminal& terminal, AppState& appState, DialogHost& dialogHost)
+TTimerApp::TTimerApp(TTerminal& terminal, AppState& appState, DialogHost& dialogHost, std::function<void()> quit)
     : TApplication(terminal, TProgInit{&TTimerApp::initStatusLine, &TTimerApp::initMenuBar, &initShadedDeskTop}),
-      state(appState), host(dialogHost) {
+      state(appState), host(dialogHost), quitUnseen(std::move(quit)) {
     insert(new TStaticText(TRect(1, 22, 16, 23), makerMark));
+    sizeNoticeHint = U"Kilépés: F10 vagy Alt+K";
+    // An exchange holds the screen while it runs; a resize or a continue meanwhile is followed at once.
+    state.line.whenInterrupted([this] { catchUpWithTerminal(); });
     setDefaults(state.programs.programs);
     state.programs.programsModified = false;
     state.ports.showIndicator = [this](std::string_view text) { showPort(text); };
     if (readConfig(state.ports, host) == -10) choosePort(state.ports, host, state.line);
     state.line.initLine(currentDevice(state.ports));
+}
+
+TTimerApp::~TTimerApp() { state.line.whenInterrupted(nullptr); }
+
+void TTimerApp::keyWhileTooSmall(const TEvent& event) {
+    if ((event.keyDown.keyCode == kbF10 || event.keyDown.keyCode == kbAltK) && quitUnseen) quitUnseen();
 }
 
 void TTimerApp::showPort(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: menus, status line, event filter, command dispatch and palette.
 #include <cstdint>
+#include <functional>
 
 #include "conventions/dialogs.h"
 #include "device/port_dialog.h"
@@ -26,8 +27,11 @@ struct AppState {
 
 class TTimerApp : public TApplication {
 public:
-    // `ports` holds this machine's serial ports; start-up settles which one is used.
-    TTimerApp(TTerminal& terminal, AppState& state, DialogHost& host);
+    // `ports` holds this machine's serial ports; start-up settles which one is used. `quitUnseen`
+    // ends the program on F10 or Alt+K under the size notice, where the unsaved-changes question
+    // cannot be shown (the entry point gives the rescuing exit; none: such keys are dropped).
+    TTimerApp(TTerminal& terminal, AppState& state, DialogHost& host, std::function<void()> quitUnseen = {});
+    ~TTimerApp() override;
 
     void getEvent(TEvent& event) override;
     void handleEvent(TEvent& event) override;
@@ -37,9 +41,13 @@ public:
     static TStatusLine* initStatusLine(TRect r);
     static TDialog* unsavedDialog();
 
+protected:
+    void keyWhileTooSmall(const TEvent& event) override;
+
 private:
     AppState& state;
     DialogHost& host;
+    std::function<void()> quitUnseen;
     TStaticText* portIndicator = nullptr;
     DatFileDialogs fileDialogs;
     void showPort(std::string_view text);

@@ -17,12 +17,16 @@ Nanos monotonicOf(const timespec& real) {
 
 timespec timespecOf(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
 
-void sleepUntil(Nanos until) {
-    timespec ts = timespecOf(until);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+void tellInterrupted(const Interrupted& interrupted) {
+    if (interrupted) interrupted();
 }
 
-short waitFor(int fd, short events, Nanos deadline) {
+void sleepUntil(Nanos until, const Interrupted& interrupted) {
+    timespec ts = timespecOf(until);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) tellInterrupted(interrupted);
+}
+
+short waitFor(int fd, short events, Nanos deadline, const Interrupted& interrupted) {
     for (;;) {
         Nanos left = deadline - monotonicNow();
         if (left <= 0) return 0;
@@ -32,5 +36,6 @@ short waitFor(int fd, short events, Nanos deadline) {
         if (r > 0) return p.revents;
         if (r == 0) return 0;
         if (errno != EINTR) return POLLERR;
+        tellInterrupted(interrupted);
     }
 }

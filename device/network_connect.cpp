@@ -54,7 +54,8 @@ bool isNumericHost(const NetworkAddress& address) {
     return inet_pton(address.isIpv6() ? AF_INET6 : AF_INET, address.host.c_str(), &buffer) == 1;
 }
 
-LineOpen resolve(const NetworkAddress& address, Nanos deadline, std::unique_ptr<Lookup>& lookup) {
+LineOpen resolve(const NetworkAddress& address, Nanos deadline, std::unique_ptr<Lookup>& lookup,
+                 const Interrupted& interrupted) {
     reapFinishedLookups();
     lookup = std::make_unique<Lookup>();
     lookup->name = address.host;
@@ -79,7 +80,7 @@ LineOpen resolve(const NetworkAddress& address, Nanos deadline, std::unique_ptr<
         Nanos left = deadline - monotonicNow();
         if (left <= 0) break;
         timespec wait = timespecOf(left);
-        gai_suspend(list, 1, &wait);
+        if (gai_suspend(list, 1, &wait) == EAI_INTR) tellInterrupted(interrupted);
     }
     if (gai_cancel(&lookup->request) == EAI_NOTCANCELED) unfinishedLookups().push_back(lookup.release());
     return LineOpen::unresolved;
@@ -99,14 +100,14 @@ LineOpen connectionOfError(int error) {
     }
 }
 
-LineOpen connectOne(const addrinfo& a, Nanos deadline, int& fd) {
+LineOpen connectOne(const addrinfo& a, Nanos deadline, int& fd, const Interrupted& interrupted) {
     fd = socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
     if (fd < 0) return LineOpen::failed;
     int error = 0;
     if (connect(fd, a.ai_addr, a.ai_addrlen) != 0) {
         error = errno;
         if (error == EINPROGRESS || error == EINTR) {
-            short ev = waitFor(fd, POLLOUT, deadline);
+            short ev = waitFor(fd, POLLOUT, deadline, interrupted);
             socklen_t size = sizeof error;
             if (ev == 0) error = ETIMEDOUT;
             else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
@@ -131,10 +132,11 @@ int rank(LineOpen result) {
 
 }  // namespace
 
-LineOpen connectTo(const NetworkAddress& address, Nanos deadline, int unackedLimitMs, int& fd) {
+LineOpen connectTo(const NetworkAddress& address, Nanos deadline, int unackedLimitMs, int& fd,
+                   const Interrupted& interrupted) {
     fd = -1;
     std::unique_ptr<Lookup> lookup;
-    LineOpen result = resolve(address, deadline, lookup);
+    LineOpen result = resolve(address, deadline, lookup, interrupted);
     if (result != LineOpen::opened) return result;
     std::vector<const addrinfo*> candidates;
     for (const addrinfo* a = lookup->request.ar_result; a; a = a->ai_next) candidates.push_back(a);
@@ -145,7 +147,7 @@ LineOpen connectTo(const NetworkAddress& address, Nanos deadline, int unackedLim
         // for the next.
         Nanos now = monotonicNow();
         Nanos share = std::max<Nanos>(0, (deadline - now) / Nanos(candidates.size() - i));
-        result = connectOne(*candidates[i], now + share, fd);
+        result = connectOne(*candidates[i], now + share, fd, interrupted);
         if (result == LineOpen::opened) break;
         if (rank(result) >= rank(worst)) worst = result;
     }

@@ -80,7 +80,7 @@ LineOpen NetworkLine::establish() {
     // The system gives a connection up once the server leaves what was sent unacknowledged for as
     // long as an answer may take: the next exchange then connects anew.
     LineOpen result = connectTo(address_, monotonicNow() + Nanos(limits_.connectMs) * nanosPerMs,
-                                limits_.receiveMs + limits_.sendMs, fd);
+                                limits_.receiveMs + limits_.sendMs, fd, interrupted_);
     if (result != LineOpen::opened) return result;
     fd_.store(fd);
     Nanos deadline = monotonicNow() + Nanos(limits_.negotiateMs) * nanosPerMs;
@@ -163,7 +163,7 @@ bool NetworkLine::optionsHeld() const {
 NetworkLine::Fill NetworkLine::fill(Nanos deadline) {
     int fd = fd_.load();
     if (fd < 0) return Fill::closed;
-    short ev = waitFor(fd, POLLIN, deadline);
+    short ev = waitFor(fd, POLLIN, deadline, interrupted_);
     if (ev == 0) return Fill::timedOut;
     uint8_t buffer[readChunk];
     ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -209,7 +209,7 @@ bool NetworkLine::writeAll(const std::vector<uint8_t>& wire, Nanos deadline) {
             lose(LineOpen::broken);
             return false;
         }
-        short ev = waitFor(fd, POLLOUT, deadline);
+        short ev = waitFor(fd, POLLOUT, deadline, interrupted_);
         if (ev == 0 || (ev & (POLLERR | POLLHUP | POLLNVAL))) {
             // Part of it may have gone: what follows must not reach the unit out of its place.
             lose(LineOpen::broken);
@@ -254,7 +254,7 @@ bool NetworkLine::awaitServerTook(Nanos limit) {
         reportBytesLeft();
         Nanos now = monotonicNow();
         if (now >= limit) return false;
-        if (waitFor(fd, POLLIN, std::min(limit, now + takePollStep)) != 0) return true;
+        if (waitFor(fd, POLLIN, std::min(limit, now + takePollStep), interrupted_) != 0) return true;
     }
 }
 
@@ -371,7 +371,7 @@ void NetworkLine::endExchange(bool complete) {
 
 void NetworkLine::pause(int milliseconds) {
     flushOutput();
-    sleepUntil(monotonicNow() + Nanos(milliseconds) * nanosPerMs);
+    sleepUntil(monotonicNow() + Nanos(milliseconds) * nanosPerMs, interrupted_);
 }
 
 std::string NetworkLine::openFailure() const {
@@ -399,7 +399,7 @@ void NetworkLine::endConnection(bool dropLines) {
     if (fd < 0) return;
     shutdown(fd, SHUT_WR);
     uint8_t buffer[readChunk];
-    while (waitFor(fd, POLLIN, deadline) != 0) {
+    while (waitFor(fd, POLLIN, deadline, interrupted_) != 0) {
         ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
     }

@@ -69,6 +69,9 @@ public:
     // server's line: none that the server has not acknowledged, nor more than its 2400 baud can
     // have carried since it got them.
     void watchOutput(std::function<void(int)> bytesLeft);
+    // Called, outside any signal handler, whenever a signal cuts one of the line's waits short
+    // (connecting too); the wait then goes on.
+    void whenInterrupted(Interrupted callback) { interrupted_ = std::move(callback); }
 
     bool isOpen() const { return fd_.load() >= 0; }
     const NetworkAddress& address() const { return address_; }
@@ -118,4 +121,5 @@ private:
     // Data bytes written since watchOutput, and those known to have left the server's line.
     std::function<void(int)> watcher_;
     int written_ = 0, left_ = 0;
+    Interrupted interrupted_;
 };

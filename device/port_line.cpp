@@ -60,6 +60,11 @@ void PortLine::watchOutput(std::function<void(int)> bytesLeft) {
     network_.watchOutput(std::move(bytesLeft));
 }
 
+void PortLine::whenInterrupted(const Interrupted& callback) {
+    serial_.whenInterrupted(callback);
+    network_.whenInterrupted(callback);
+}
+
 bool PortLine::isOpen() const {
     switch (kind_) {
     case Kind::device: return serial_.isOpen();

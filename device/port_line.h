@@ -39,6 +39,8 @@ public:
 
     // As SerialLine::watchOutput, for either line.
     void watchOutput(std::function<void(int)> bytesLeft);
+    // As SerialLine::whenInterrupted, for either line: the screen follows a resize during an exchange.
+    void whenInterrupted(const Interrupted& callback);
 
     bool isOpen() const;
     // The port as messages name it: the device's path, or the address.

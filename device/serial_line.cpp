@@ -214,7 +214,7 @@ uint16_t SerialLine::sendByte(uint16_t value) {
             if (lostDevice(errno)) lose();
             return 1;
         }
-        short ev = waitFor(fd, POLLOUT, deadline);
+        short ev = waitFor(fd, POLLOUT, deadline, interrupted_);
         if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
             lose();
             return 1;
@@ -247,11 +247,14 @@ SerialLine::Drain SerialLine::drainOutput() {
         }
         before = queued;
         reportBytesLeft(fd);
-        sleepUntil(now + std::min<Nanos>(queued * characterNanos, 100 * msec));
+        sleepUntil(now + std::min<Nanos>(queued * characterNanos, 100 * msec), interrupted_);
     }
     // What the queue no longer holds may still be in the hardware's own buffer.
     while (tcdrain(fd) != 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+            tellInterrupted(interrupted_);
+            continue;
+        }
         if (lostDevice(errno)) return Drain::lost;
         break;
     }
@@ -287,7 +290,7 @@ uint16_t SerialLine::receiveByte() {
         // While bytes may still be on their way out, the wait is cut into steps that tell of them.
         Nanos until = deadline;
         if (watcher_ && left_ < written_) until = std::min(deadline, monotonicNow() + 10 * characterNanos);
-        short ev = waitFor(fd, POLLIN, until);
+        short ev = waitFor(fd, POLLIN, until, interrupted_);
         if (ev == 0) {
             if (until < deadline) {
                 reportBytesLeft(fd);
@@ -334,7 +337,7 @@ void SerialLine::flushInput() {
 UnitRest::Heard SerialLine::listen(Nanos deadline) {
     int fd = fd_.load();
     if (fd < 0) return UnitRest::Heard::lost;
-    short ev = waitFor(fd, POLLIN, deadline);
+    short ev = waitFor(fd, POLLIN, deadline, interrupted_);
     if (ev & POLLIN) {
         int discarded = discardInput(fd);
         if (discarded >= 0) return discarded > 0 ? UnitRest::Heard::bytes : UnitRest::Heard::nothing;
@@ -355,4 +358,4 @@ void SerialLine::endExchange(bool complete) {
     else lock_.noteCutShort();
 }
 
-void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * msec); }
+void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * msec, interrupted_); }

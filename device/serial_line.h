@@ -72,6 +72,9 @@ public:
     // `bytesLeft` is told, as they leave the line, how many of the bytes sent from now on have
     // left it: not those still queued, nor more than the line's 2400 baud can have carried.
     void watchOutput(std::function<void(int)> bytesLeft);
+    // Called, outside any signal handler, whenever a signal cuts one of the line's waits short; the
+    // wait then goes on. The screen uses it to follow a resize during an exchange.
+    void whenInterrupted(std::function<void()> callback) { interrupted_ = std::move(callback); }
 
     bool isOpen() const { return fd_.load() >= 0; }
     const std::string& devicePath() const { return path_; }
@@ -110,4 +113,5 @@ private:
     std::function<void(int)> watcher_;
     int written_ = 0, left_ = 0;
     Nanos lineFreeAt_ = 0;
+    std::function<void()> interrupted_;
 };

@@ -42,7 +42,7 @@ std::u32string fromUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         Utf8Char c = decodeUtf8(s.substr(i));
         if (c.length == 0) {
-            out += escapedByteBase + (unsigned char)s[i];
+            out += escapedByte((unsigned char)s[i]);
             ++i;
         } else {
             out += c.code;
@@ -52,7 +52,9 @@ std::u32string fromUtf8(std::string_view s) {
     return out;
 }
 
-bool isEscapedByte(char32_t c) { return c >= escapedByteBase + 0x80 && c <= escapedByteBase + 0xFF; }
+bool isEscapedByte(char32_t c) { return c >= escapedByteBase && c <= escapedByteBase + 0xFF; }
+
+char32_t escapedByte(unsigned char byte) { return escapedByteBase + byte; }
 
 std::string toUtf8(char32_t c) {
     std::string out;

@@ -20,6 +20,8 @@ bool isUtf8(std::string_view bytes);
 // trip; it is shown as U+FFFD.
 std::u32string fromUtf8(std::string_view s);
 bool isEscapedByte(char32_t c);
+// The code point that keeps `byte`, for the other codecs' bytes that start no character.
+char32_t escapedByte(unsigned char byte);
 std::string toUtf8(std::u32string_view s);
 std::string toUtf8(char32_t c);
 

@@ -90,9 +90,9 @@ void TButton::handleEvent(TEvent& event) {
     case evKeyDown: {
         char32_t hot = hotKey(title);
         ushort alt = hot ? getAltCode(hot) : 0;
-        bool plain = hot && owner && owner->phase == TGroup::phPostProcess && event.keyDown.charCode &&
-                     upperCase(event.keyDown.charCode) == hot;
-        bool space = isFocused() && event.keyDown.charCode == U' ';
+        char32_t c = actingChar(event.keyDown);
+        bool plain = hot && owner && owner->phase == TGroup::phPostProcess && c && upperCase(c) == hot;
+        bool space = isFocused() && c == U' ';
         if ((alt && event.keyDown.keyCode == alt) || plain || space) {
             showPressed();
             press();

@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string_view>
 
+#include "ui/text.h"
+
 namespace {
 struct Fallback {
     std::u32string_view from;
@@ -56,3 +58,5 @@ bool localeHas(char32_t c) {
     std::mbstate_t st{};
     return std::wcrtomb(out, wchar_t(c), &st) != size_t(-1);
 }
+
+bool localeDrawsInItsCells(char32_t c) { return localeHas(c) && wcwidth(wchar_t(c)) == charWidth(c); }

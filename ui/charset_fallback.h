@@ -20,3 +20,6 @@ TGlyph fallbackGlyph(char32_t c, const std::function<bool(char32_t)>& inCharset)
 // Whether the locale's character encoding (LC_CTYPE) is UTF-8, and whether it has a character.
 bool localeIsUtf8();
 bool localeHas(char32_t c);
+// Whether the locale draws `c` as it is in the cells the screen gives it: it has the character, and
+// takes as many columns for it (EUC-JP draws the accented letters and the frames two wide).
+bool localeDrawsInItsCells(char32_t c);

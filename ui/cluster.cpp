@@ -122,7 +122,7 @@ void TCluster::handleEvent(TEvent& event) {
             clearEvent(event);
             return;
         }
-        if (event.keyDown.charCode == U' ') {
+        if (actingChar(event.keyDown) == U' ') {
             press(sel);
             clearEvent(event);
             return;
@@ -134,7 +134,8 @@ void TCluster::handleEvent(TEvent& event) {
         if (!hot) continue;
         ushort alt = getAltCode(hot);
         bool plainAllowed = isFocused() || (owner && owner->phase == TGroup::phPostProcess);
-        bool plain = plainAllowed && event.keyDown.charCode && upperCase(event.keyDown.charCode) == hot;
+        char32_t c = actingChar(event.keyDown);
+        bool plain = plainAllowed && c && upperCase(c) == hot;
         if ((alt && event.keyDown.keyCode == alt) || plain) {
             select();
             sel = i;

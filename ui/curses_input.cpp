@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,6 +15,7 @@ long long nowMs() {
     return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
+// A report of the library's own mouse (the console's gpm): the xterm forms are read as bytes.
 TMouseReport reportOf(const MEVENT& m) {
     struct Button {
         mmask_t pressed, released, clicked;
@@ -31,40 +33,103 @@ TMouseReport reportOf(const MEVENT& m) {
         if (m.bstate & b.clicked) r.clicked |= b.button;
     }
     r.moved = m.bstate & REPORT_MOUSE_POSITION;
+#ifdef BUTTON5_PRESSED
+    if (m.bstate & BUTTON4_PRESSED) r.wheel = mwUp;
+    if (m.bstate & BUTTON5_PRESSED) r.wheel = mwDown;
+#endif
     return r;
 }
 }  // namespace
 
+namespace {
+// The application keypad's keys (SS3 j to y, M and X) are read by the decoder as the characters on
+// them: terminal descriptions give some of them the names of function keys (vt100's keypad 8 is its
+// "F10"), others names that no key list has.
+constexpr char keypadFinals[] = "jklmnopqrstuvwxyMX";
+
+// Button-motion reports, so that a held button can drag; and bracketed paste.
+constexpr char inputModesOn[] = "\033[?1002h\033[?2004h";
+constexpr char inputModesOff[] = "\033[?2004l\033[?1002l";
+}  // namespace
+
+void TCursesInput::setUpScreen() {
+    set_escdelay(sequenceWaitMs);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    for (const char* f = keypadFinals; *f; ++f) {
+        const char sequence[] = {'\033', 'O', *f, 0};
+        define_key(sequence, 0);
+    }
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    mouseinterval(0);
+    // The xterm forms of mouse report are read as bytes, so that a move with a button held, the
+    // wheel and a release that never came are all the decoder's. The console's gpm stays the library's.
+    const char* kmous = tigetstr("kmous");
+    if (kmous && kmous != (char*)-1 && *kmous) define_key(kmous, 0);
+    sendModes();
+}
+
+void TCursesInput::sendModes() { putp(inputModesOn); }
+
+void TCursesInput::endOnScreen() {
+    putp(inputModesOff);
+    mousemask(0, nullptr);
+}
+
 TCursesInput::Read TCursesInput::read(TEvent& event) {
+    bool inputWaiting = false;  // the last wait ended on input
     for (;;) {
         if (decoder.take(event)) return Read::event;
-        bool waiting = decoder.waiting();
-        wtimeout(stdscr, waiting ? sequenceWaitMs : -1);
+        // What the library holds already (the rest of a sequence it read ahead) comes first; the
+        // wait for more is this loop's own, so that it also ends on the wake-up descriptor.
+        wtimeout(stdscr, 0);
         errno = 0;
         int c = wgetch(stdscr);
-        if (c == ERR) {
-            if (errno == EINTR) return Read::interrupted;
-            if (waiting) {
-                decoder.expire();
-            } else if (inputEnded()) {
-                return Read::ended;
-            } else {
-                // Never spin on a read that keeps failing: wait until there is something to read.
-                pollfd p{inputFd, POLLIN, 0};
-                if (poll(&p, 1, -1) < 0 && errno == EINTR) return Read::interrupted;
-            }
+        if (c != ERR) {
+            inputWaiting = false;
+            if (c == KEY_RESIZE) return Read::resized;
+            feed(c);
             continue;
         }
-        if (c == KEY_RESIZE) return Read::resized;
-        if (c == KEY_MOUSE) {
-            MEVENT m;
-            if (getmouse(&m) == OK) decoder.putMouse(reportOf(m));
-        } else if (c >= KEY_MIN) {
-            if (const char* name = keyname(c)) decoder.putKey(name);
-        } else {
-            decoder.putByte(static_cast<unsigned char>(c));
+        if (errno == EINTR) return Read::interrupted;
+        // Input that can be read and gives nothing: the end of a file, a pipe or a terminal.
+        if (inputWaiting && inputEnded()) return Read::ended;
+        pollfd p[2] = {{inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        int timeout = decoder.waiting() ? decoder.waitMs(sequenceWaitMs) : -1;
+        int n = poll(p, wakeFd >= 0 ? 2 : 1, timeout);
+        if (n < 0) {
+            if (errno == EINTR) return Read::interrupted;
+            return Read::ended;  // the descriptor itself is no good: nothing will ever come
         }
+        if (n == 0) {
+            decoder.expire();
+            continue;
+        }
+        if (wakeFd >= 0 && p[1].revents) {
+            drainWake();
+            return Read::interrupted;
+        }
+        inputWaiting = true;
     }
+}
+
+void TCursesInput::feed(int c) {
+    decoder.setTime(nowMs());
+    if (c == KEY_MOUSE) {
+        MEVENT m;
+        if (getmouse(&m) == OK) decoder.putMouse(reportOf(m));
+    } else if (c >= KEY_MIN) {
+        if (const char* name = keyname(c)) decoder.putKey(name);
+    } else {
+        decoder.putByte(static_cast<unsigned char>(c));
+    }
+    // Typing that was lost is made known.
+    if (decoder.takeDropped()) beep();
+}
+
+void TCursesInput::drainWake() const {
+    char buffer[64];
+    while (::read(wakeFd, buffer, sizeof buffer) > 0) {}
 }
 
 bool TCursesInput::inputEnded() const {

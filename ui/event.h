@@ -6,6 +6,7 @@ struct MouseEventType {
     TPoint where;
     uchar buttons = 0;
     bool doubleClick = false;
+    uchar wheel = 0;  // for evMouseWheel: mwUp or mwDown
 };
 
 struct KeyDownEvent {
@@ -13,6 +14,10 @@ struct KeyDownEvent {
     char32_t charCode = 0;  // the character typed, 0 for keys that are not characters
     ushort controlKeyState = 0;
 };
+
+// The character of a key that may act as a command (a hot letter, Space on a button or a list):
+// none for a character of a paste, which is only ever typed.
+inline char32_t actingChar(const KeyDownEvent& k) { return (k.controlKeyState & kbPaste) ? 0 : k.charCode; }
 
 struct MessageEvent {
     ushort command = 0;

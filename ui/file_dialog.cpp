@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "text/locale_codec.h"
 #include "ui/button.h"
 #include "ui/history.h"
 #include "ui/message_box.h"
@@ -122,24 +123,31 @@ TFileDialog::TFileDialog(std::string_view wildcard, std::string_view title, std:
     flags |= wfGrow;
     int dx = size.x - builtWidth;
     fileName = new TFileInputLine(stretched(nameRect, dx), nameLength);
-    fileName->setText(fromUtf8(wildcard));
+    fileName->setText(fromLocale(wildcard));
     insert(fileName);
     int labelEnd = inputLabelLeft + 1 + cstrlen(fromUtf8(inputName));
     insert(new TLabel(TRect(inputLabelLeft, inputLabelRow, labelEnd, inputLabelRow + 1), inputName, fileName));
-    insert(new THistory(shifted(historyRect, dx), fileName, histId));
+    auto* history = new THistory(shifted(historyRect, dx), fileName, histId);
+    insert(history);
     auto* bar = new TScrollBar(stretched(barRect, dx));
     insert(bar);
     fileList = new TFileList(stretched(listRect, dx), bar);
     insert(fileList);
     insert(new TLabel(filesLabelRect, "~F~iles", fileList));
+    widthFollowers = {{fileName, bar, fileList}, {history}};
     TRect r = shifted(firstButtonRect, dx);
     if (options & fdOKButton) {
-        insert(new TButton(r, "O~K~", cmOK, bfDefault));
+        auto* ok = new TButton(r, "O~K~", cmOK, bfDefault);
+        insert(ok);
+        widthFollowers.moved.push_back(ok);
         r.move(0, buttonStep);
     }
-    insert(new TButton(r, "Cancel", cmCancel, bfNormal));
+    auto* cancel = new TButton(r, "Cancel", cmCancel, bfNormal);
+    insert(cancel);
+    widthFollowers.moved.push_back(cancel);
     infoPane = new TFileInfoPane(stretched(infoRect, dx));
     insert(infoPane);
+    widthFollowers.stretched.push_back(infoPane);
     selectNext(false);
     showFilter();
     fileList->readDirectory(directory, wildCard);
@@ -150,8 +158,22 @@ void TFileDialog::showFilter() {
     infoPane->filter = directory + wildCard;
 }
 
+void TFileDialog::ownerResized(TPoint oldOwnerSize) {
+    // The width follows the screen's as when the dialog is made, so that it looks the same as one
+    // made at the new size; what lies on its right moves or grows with it.
+    TPoint oldSize = size;
+    int dx = dialogWidth() - size.x;
+    if (dx != 0) {
+        size.x += dx;
+        frame->setBounds(getExtent());
+        for (TView* v : widthFollowers.stretched) v->setBounds(stretched(v->getBounds(), dx));
+        for (TView* v : widthFollowers.moved) v->setBounds(shifted(v->getBounds(), dx));
+    }
+    keepPlace(oldOwnerSize, oldSize);
+}
+
 std::string TFileDialog::getFileName() const {
-    std::string path = expandFileName(toUtf8(fileName->data), directory);
+    std::string path = expandFileName(toLocale(fileName->data), directory);
     if (isDirectory(path)) return path;
     return addWildcardParts(path, wildCard);
 }
@@ -176,7 +198,8 @@ void TFileDialog::changeTo(std::string dir, std::string wildcard) {
 
 bool TFileDialog::valid(ushort command) {
     if (!TDialog::valid(command)) return false;
-    if (command == cmValid || command == cmCancel) return true;
+    // The close icon leaves as Cancel does.
+    if (command == cmValid || command == cmCancel || command == cmClose) return true;
     std::string name = getFileName();
     if (isWild(name)) {
         std::string dir(parentOf(name));
@@ -194,6 +217,6 @@ bool TFileDialog::valid(ushort command) {
         TGroup::handleEvent(e);
         return true;
     }
-    messageBox("Invalid file name: '" + name + "'", mfError | mfOKButton);
+    messageBox("Invalid file name: '" + toUtf8(fromLocale(name)) + "'", mfError | mfOKButton);
     return false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The file dialog: a name field with its history, the list of a directory, OK and Cancel, and an info pane.
-// Names are UTF-8; the dialog keeps its own directory and never changes the process's.
+// Names are in the locale's encoding, as the file system has them; the dialog keeps its own directory
+// and never changes the process's.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/file_info_pane.h"
 #include "ui/file_input_line.h"
@@ -36,10 +38,15 @@ public:
     // The name in the field as an absolute path with '/' separators, the wildcard's parts filled in.
     std::string getFileName() const;
     void handleEvent(TEvent& event) override;
+    void ownerResized(TPoint oldOwnerSize) override;
     // On OK: a wildcard or a directory re-reads the list and keeps the dialog open; a valid name ends it.
     bool valid(ushort command) override;
 
 private:
+    // The views that grow with the dialog's width, and those that move with it.
+    struct {
+        std::vector<TView*> stretched, moved;
+    } widthFollowers;
     void changeTo(std::string dir, std::string wildcard);
     // Tells the name field and the info pane the directory and the wildcard.
     void showFilter();

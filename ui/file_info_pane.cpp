@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "text/locale_codec.h"
 #include "ui/text.h"
 
 namespace {
@@ -32,14 +33,17 @@ std::string formatFileTime(std::time_t t) {
 void TFileInfoPane::draw(TDrawSurface& s) {
     uchar color = getColor(1);
     s.fill(0, 0, size.x, size.y, U' ', color);
-    s.text(1, 0, fromUtf8(filter), color);
+    s.text(1, 0, fromLocale(filter), color);
     if (file.name.empty()) return;
-    s.text(1, 1, fromUtf8(file.name), color);
     // A directory's byte count on this system says nothing to the user, so only files show a size.
-    if (!file.directory) {
-        std::u32string bytes = fromUtf8(std::to_string(file.size));
-        s.text(size.x - 38 - int(bytes.size()) + 1, 1, bytes, color);
-    }
+    std::u32string bytes = file.directory ? std::u32string() : fromUtf8(std::to_string(file.size));
+    int sizeColumn = size.x - 38 - int(bytes.size()) + 1;
+    // A long name is cut a blank before what follows it on the row.
+    int nameEnd = (file.directory ? size.x - 22 : sizeColumn) - 1;
+    std::u32string name = fromLocale(file.name);
+    name.resize(fittingLength(name, nameEnd - 1));
+    s.text(1, 1, name, color);
+    if (!file.directory) s.text(sizeColumn, 1, bytes, color);
     s.text(size.x - 22, 1, fromUtf8(formatFileDate(file.time)), color);
     s.text(size.x - 9, 1, fromUtf8(formatFileTime(file.time)), color);
 }

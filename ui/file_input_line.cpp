@@ -1,5 +1,6 @@
 #include "ui/file_input_line.h"
 
+#include "text/locale_codec.h"
 #include "ui/file_list.h"
 #include "ui/text.h"
 
@@ -8,8 +9,8 @@ void TFileInputLine::handleEvent(TEvent& event) {
     if (event.what != evBroadcast || event.message.command != cmFileFocused || getState(sfSelected)) return;
     const auto* rec = static_cast<const TSearchRec*>(event.message.infoPtr);
     if (!rec) return;
-    std::u32string text = fromUtf8(rec->name);
-    if (rec->directory) text += U'\\' + fromUtf8(wildCard);
+    std::u32string text = fromLocale(rec->name);
+    if (rec->directory) text += U'\\' + fromLocale(wildCard);
     setText(text);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/locale_codec.h"
 #include "ui/group.h"
 #include "ui/scroll_bar.h"
 #include "ui/text.h"
@@ -104,7 +105,7 @@ void readDetails(const std::string& directory, TSearchRec& rec) {
 
 TFileList::TFileList(const TRect& bounds, TScrollBar* aScrollBar) : TView(bounds), scrollBar(aScrollBar) {
     options |= ofSelectable | ofFirstClick;
-    eventMask |= evBroadcast | evMouseUp | evMouseMove | evMouseAuto;
+    eventMask |= evBroadcast | evMouseUp | evMouseMove | evMouseAuto | evMouseWheel;
     state |= sfCursorVis;
     if (scrollBar) scrollBar->setStep(size.y * numCols, size.y);
 }
@@ -137,7 +138,7 @@ void TFileList::newList(std::vector<TSearchRec> items) {
 
 std::u32string TFileList::getText(int item) const {
     if (item < 0 || item >= range()) return {};
-    std::u32string t = fromUtf8(list[size_t(item)].name);
+    std::u32string t = fromLocale(list[size_t(item)].name);
     if (list[size_t(item)].directory) t += U'\\';
     return t;
 }
@@ -218,9 +219,9 @@ bool TFileList::startsWith(int item, std::u32string_view prefix) const {
     std::string_view name = rec.name;
     for (size_t k = 0; k < prefix.size(); ++k) {
         if (name.empty()) return rec.directory && prefix[k] == U'\\' && k + 1 == prefix.size();
-        Utf8Char u = decodeUtf8(name);
-        char32_t c = u.length ? u.code : fromUtf8(name.substr(0, 1))[0];
-        name.remove_prefix(size_t(u.length ? u.length : 1));
+        LocaleChar u = decodeLocaleChar(name);
+        char32_t c = u.length > 0 ? u.code : escapedByte((unsigned char)name[0]);
+        name.remove_prefix(size_t(u.length > 0 ? u.length : 1));
         if (upperCase(c) != upperCase(prefix[k])) return false;
     }
     return true;
@@ -248,6 +249,12 @@ bool TFileList::searchKey(const KeyDownEvent& key) {
 
 void TFileList::handleEvent(TEvent& event) {
     TView::handleEvent(event);
+    if (event.what == evMouseWheel) {
+        // The columns scroll sideways: a turn moves by a column, as the scroll bar's arrows do.
+        focusItemNum(focused + (event.mouse.wheel == mwUp ? -size.y : size.y));
+        clearEvent(event);
+        return;
+    }
     if (event.what == evMouseDown) {
         bool doubleClick = event.mouse.doubleClick;
         int item = itemAt(makeLocal(event.mouse.where));
@@ -270,7 +277,7 @@ void TFileList::handleEvent(TEvent& event) {
     }
     if (event.what != evKeyDown) return;
     const KeyDownEvent& k = event.keyDown;
-    if (k.charCode == U' ' && !(k.controlKeyState & (kbAltShift | kbCtrlShift))) {
+    if (actingChar(k) == U' ' && !(k.controlKeyState & (kbAltShift | kbCtrlShift))) {
         if (focused < range()) selectItem(focused);
         clearEvent(event);
         return;

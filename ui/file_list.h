@@ -13,7 +13,7 @@ class TScrollBar;
 inline constexpr ushort cmFileFocused = 57, cmFileDoubleClicked = 58;
 
 struct TSearchRec {
-    std::string name;  // UTF-8, without a directory; ".." for the parent
+    std::string name;  // as the file system has it (the locale's encoding), without a directory; ".." for the parent
     bool directory = false;
     bool detailed = false;  // size and time have been read
     long long size = 0;

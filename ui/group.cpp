@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-TGroup::TGroup(const TRect& bounds) : TView(bounds) {}
+TGroup::TGroup(const TRect& bounds) : TView(bounds) {
+    // A turn of the wheel goes to the view under the pointer, through every group on the way.
+    eventMask |= evMouseWheel;
+}
 
 TGroup::~TGroup() {
     while (!subviews.empty()) {

@@ -8,7 +8,7 @@ THelpViewer::THelpViewer(const TRect& bounds, TScrollBar* hBar, TScrollBar* vBar
                          int context)
     : TView(bounds), hScrollBar(hBar), vScrollBar(vBar), file(std::move(aFile)) {
     options |= ofSelectable;
-    eventMask |= evBroadcast;
+    eventMask |= evBroadcast | evMouseWheel;
     switchToTopic(context);
 }
 
@@ -89,6 +89,10 @@ void THelpViewer::handleEvent(TEvent& event) {
             break;
         default: return;
         }
+        clearEvent(event);
+        break;
+    case evMouseWheel:
+        scrollTo(delta.x, delta.y + (event.mouse.wheel == mwUp ? -wheelLines : wheelLines));
         clearEvent(event);
         break;
     case evMouseDown: {

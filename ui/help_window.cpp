@@ -32,6 +32,16 @@ void THelpWindow::resize(TPoint newSize) {
     viewer->layOut();
 }
 
+void THelpWindow::ownerResized(TPoint oldOwnerSize) {
+    // Zoomed, it stays as large as its owner.
+    if (size == oldOwnerSize && owner) {
+        origin = {0, 0};
+        resize(owner->size);
+        return;
+    }
+    TWindow::ownerResized(oldOwnerSize);
+}
+
 void THelpWindow::zoom() {
     if (!owner) return;
     if (isZoomed()) {

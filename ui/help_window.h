@@ -13,6 +13,7 @@ public:
     THelpWindow(std::unique_ptr<THelpFile> file, int context);
 
     void handleEvent(TEvent& event) override;
+    void ownerResized(TPoint oldOwnerSize) override;
     const TPalette& getPalette() const override {
         static const TPalette palette{64, 65, 66, 67, 68, 69, 70, 71};
         return palette;

@@ -72,6 +72,7 @@ void THistory::handleEvent(TEvent& event) {
 
 THistoryViewer::THistoryViewer(const TRect& bounds, uchar historyId) : TView(bounds) {
     options |= ofSelectable | ofFirstClick;
+    eventMask |= evMouseWheel;
     const auto& h = historyList(historyId);
     items.assign(h.rbegin(), h.rend());
 }
@@ -95,6 +96,11 @@ void THistoryViewer::draw(TDrawSurface& s) {
 
 void THistoryViewer::handleEvent(TEvent& event) {
     TView::handleEvent(event);
+    if (event.what == evMouseWheel) {
+        focusItem(focused + (event.mouse.wheel == mwUp ? -wheelLines : wheelLines));
+        clearEvent(event);
+        return;
+    }
     if (event.what == evMouseDown) {
         focusItem(topItem + makeLocal(event.mouse.where).y);
         if (event.mouse.doubleClick && !items.empty()) endModal(cmOK);

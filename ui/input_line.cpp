@@ -51,13 +51,13 @@ bool TInputLine::accepts(char32_t c) const { return unicodeToCp437(c) >= 0x20; }
 int TInputLine::nextPos(int pos) const {
     int n = int(data.size());
     if (pos < n) ++pos;
-    while (pos < n && charWidth(data[size_t(pos)]) == 0) ++pos;
+    while (pos < n && cellsAt(data, size_t(pos)) == 0) ++pos;
     return pos;
 }
 
 int TInputLine::prevPos(int pos) const {
     if (pos > 0) --pos;
-    while (pos > 0 && charWidth(data[size_t(pos)]) == 0) --pos;
+    while (pos > 0 && cellsAt(data, size_t(pos)) == 0) --pos;
     return pos;
 }
 
@@ -87,6 +87,8 @@ void TInputLine::adjustFirst() {
 }
 
 void TInputLine::draw(TDrawSurface& s) {
+    // The field may have become narrower since the cursor last moved.
+    adjustFirst();
     bool active = isFocused();
     uchar field = getColor(active ? 2 : 1);
     uchar sel = getColor(3);

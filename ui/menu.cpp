@@ -252,7 +252,7 @@ void TMenuBar::boxKey(const KeyDownEvent& k) {
     }
     for (TMenuItem* i = box->menu->items; i; i = i->next) {
         char32_t hot = hotKey(i->name);
-        if (hot && k.charCode && upperCase(k.charCode) == hot) {
+        if (hot && actingChar(k) && upperCase(actingChar(k)) == hot) {
             box->current = i;
             choose(i);
             return;
@@ -269,7 +269,7 @@ void TMenuBar::barKey(const KeyDownEvent& k) {
     case kbDown: openBox(active); return;
     case kbEsc: leave(); return;
     }
-    if (TMenuItem* t = titleByHotKey(k.keyCode, k.charCode, false)) openBox(t);
+    if (TMenuItem* t = titleByHotKey(k.keyCode, actingChar(k), false)) openBox(t);
     else itemKey(k.keyCode);
 }
 

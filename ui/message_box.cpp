@@ -20,10 +20,27 @@ constexpr const char* titles[] = {"Warning", "Error", "Information", "Confirm"};
 constexpr ushort buttonBits[] = {mfYesButton, mfNoButton, mfOKButton, mfCancelButton};
 constexpr const char* buttonTitles[] = {"~Y~es", "~N~o", "O~K~", "Cancel"};
 constexpr ushort commands[] = {cmYes, cmNo, cmOK, cmCancel};
+
+// Placed by the desktop's size within the whole screen; placed so again when the screen's size
+// changes, unless it was dragged away.
+TPoint boxOrigin() {
+    TPoint desk = TProgram::deskTop ? TProgram::deskTop->size : standardDesktop;
+    return {(desk.x - boxSize.x) / 2, (desk.y - boxSize.y) / 2};
+}
+
+class TMessageBox : public TDialog {
+public:
+    using TDialog::TDialog;
+    void ownerResized(TPoint oldOwnerSize) override {
+        if (origin == placed) origin = placed = boxOrigin();
+        TDialog::ownerResized(oldOwnerSize);
+    }
+    TPoint placed;
+};
 }  // namespace
 
 TDialog* messageBoxDialog(std::string_view text, ushort options) {
-    auto* d = new TDialog(TRect({0, 0}, boxSize), titles[options & kindMask]);
+    auto* d = new TMessageBox(TRect({0, 0}, boxSize), titles[options & kindMask]);
     d->insert(new TStaticText(textRect, text));
     std::vector<int> chosen;
     for (int i = 0; i < 4; ++i)
@@ -36,8 +53,7 @@ TDialog* messageBoxDialog(std::string_view text, ushort options) {
         x += buttonSize.x + buttonGap;
     }
     d->selectNext(false);
-    TPoint desk = TProgram::deskTop ? TProgram::deskTop->size : standardDesktop;
-    d->origin = {(desk.x - boxSize.x) / 2, (desk.y - boxSize.y) / 2};
+    d->origin = d->placed = boxOrigin();
     return d;
 }
 

@@ -93,11 +93,17 @@ void TProgram::followScreenSize() {
     if (!tooSmall()) layOut(s);
 }
 
+void TProgram::catchUpWithTerminal() {
+    if (!term.takeChanges()) return;
+    followScreenSize();
+    flushScreen();
+}
+
 void TProgram::layOut(TPoint newSize) {
+    TPoint old = size;
     TPoint d = newSize - size;
     setBounds(TRect(TPoint{0, 0}, newSize));
-    // The menu bar keeps the top row, the status line the bottom row, the desktop what is between;
-    // the windows on the desktop and the views on the application stay where they are.
+    // The menu bar keeps the top row, the status line the bottom row, the desktop what is between.
     if (menuBar) {
         TRect r = menuBar->getBounds();
         r.b.x += d.x;
@@ -109,19 +115,28 @@ void TProgram::layOut(TPoint newSize) {
         r.b.x += d.x;
         statusLine->setBounds(r);
     }
+    TPoint oldDesk = old;
     if (deskTop) {
         TRect r = deskTop->getBounds();
+        oldDesk = r.b - r.a;
         r.b = r.b + d;
         deskTop->setBounds(r);
         if (deskTop->background) deskTop->background->setBounds(deskTop->getExtent());
     }
+    // The windows on the desktop and the views in front of it keep their places where they are
+    // whole; what stood centred is centred again.
+    for (TView* v : subviews)
+        if (v != menuBar && v != statusLine && v != deskTop) v->ownerResized(old);
+    if (deskTop)
+        for (TView* v : deskTop->subviews)
+            if (v != deskTop->background) v->ownerResized(oldDesk);
 }
 
 void TProgram::redraw() {
     if (tooSmall()) {
         if (buffer.width() != screenNow.x || buffer.height() != screenNow.y)
             buffer = TScreenBuffer(screenNow.x, screenNow.y);
-        drawScreenSizeNotice(buffer, minimumScreen);
+        drawScreenSizeNotice(buffer, minimumScreen, sizeNoticeHint);
         return;
     }
     if (buffer.width() != size.x || buffer.height() != size.y) buffer = TScreenBuffer(size.x, size.y);
@@ -149,17 +164,31 @@ void TProgram::flushScreen() {
 
 void TProgram::putEvent(TEvent& event) { pending = event; }
 
+void TProgram::keepEvent(TEvent& event) { kept.push_back(event); }
+
 void TProgram::getEvent(TEvent& event) {
     if (pending.what != evNothing) {
         event = pending;
         pending.what = evNothing;
+    } else if (!kept.empty()) {
+        // Already through the status line when it was first read.
+        event = kept.front();
+        kept.pop_front();
+        return;
     } else {
         // A change of the screen's size comes as no event. While the screen is too small for the
-        // application, nothing typed is acted on unseen.
+        // application, nothing typed is acted on unseen, apart from a way out.
         do {
             followScreenSize();
             flushScreen();
             term.readEvent(event);
+            if (event.what == evKeyDown && event.keyDown.keyCode == kbCtrlL) {
+                // Whatever else wrote on the terminal goes: the whole screen is drawn again.
+                term.repaintAll();
+                event.what = evNothing;
+            } else if (event.what == evKeyDown && tooSmall()) {
+                keyWhileTooSmall(event);
+            }
         } while (event.what == evNothing || tooSmall());
     }
     if (statusLine &&

@@ -85,8 +85,11 @@ void TDrawSurface::fill(int x, int y, int w, int h, char32_t ch, uchar attr) {
 int TDrawSurface::text(int x, int y, std::u32string_view s, uchar attr) {
     bool started = false;
     int last = x;  // the column of the character a mark goes over
-    for (char32_t c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
         int width = charWidth(c);
+        // What is joined on is drawn with the character before it; a joiner never stands alone.
+        if (isJoined(s, i) && (started || width == 0)) continue;
         if (width == 0 && started) {
             addMark(last, y, c);
             continue;

@@ -32,16 +32,19 @@ std::vector<std::u32string> wrapped(const std::u32string& text, int width) {
 }
 }  // namespace
 
-void drawScreenSizeNotice(TScreenBuffer& screen, TPoint needed) {
+void drawScreenSizeNotice(TScreenBuffer& screen, TPoint needed, std::u32string_view hint) {
     int w = screen.width(), h = screen.height();
     std::vector<std::u32string> heading = wrapped(U"A képernyö túl kicsi !", w);
     std::vector<std::u32string> sizes = wrapped(U"Szükséges méret: " + sizeText(needed), w);
     for (const std::u32string& r : wrapped(U"Jelenlegi méret: " + sizeText({w, h}), w)) sizes.push_back(r);
-    // On a very small screen the sizes come first.
+    std::vector<std::u32string> hints = hint.empty() ? std::vector<std::u32string>{} : wrapped(std::u32string(hint), w);
+    // On a very small screen the sizes come first, then the way out.
+    if (int(sizes.size() + hints.size()) > h) hints.clear();
     std::vector<std::u32string> rows =
-        int(heading.size() + sizes.size()) <= h ? heading : std::vector<std::u32string>{};
+        int(heading.size() + sizes.size() + hints.size()) <= h ? heading : std::vector<std::u32string>{};
     size_t first = rows.size();
     rows.insert(rows.end(), sizes.begin(), sizes.end());
+    rows.insert(rows.end(), hints.begin(), hints.end());
     screen.clear();
     screen.cursorVisible = false;
     int top = std::max(0, (h - int(rows.size())) / 2);

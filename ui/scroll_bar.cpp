@@ -10,7 +10,7 @@ constexpr char32_t verticalChars[] = U"▲▼▒■▓";
 constexpr char32_t horizontalChars[] = U"◄►▒■▓";
 }  // namespace
 
-TScrollBar::TScrollBar(const TRect& bounds) : TView(bounds) { eventMask |= evMouseAuto; }
+TScrollBar::TScrollBar(const TRect& bounds) : TView(bounds) { eventMask |= evMouseAuto | evMouseWheel; }
 
 int TScrollBar::length() const { return std::max(3, vertical() ? size.y : size.x); }
 
@@ -71,6 +71,13 @@ int TScrollBar::scrollStep(int part) const {
 
 void TScrollBar::handleEvent(TEvent& event) {
     TView::handleEvent(event);
+    if (event.what == evMouseWheel) {
+        // A turn down goes forward: lines on a vertical bar, one step on a horizontal one.
+        const int step = vertical() ? wheelLines * arStep : arStep;
+        setValue(value + (event.mouse.wheel == mwUp ? -step : step));
+        clearEvent(event);
+        return;
+    }
     if (event.what == evMouseDown) {
         tellOwner(cmScrollBarClicked);  // the view it scrolls takes the focus
         const int part = partAt(makeLocal(event.mouse.where));

@@ -23,7 +23,7 @@ std::vector<TStaticText::Row> TStaticText::layout(std::u32string_view text, int 
         size_t start = i;
         size_t end = i;
         for (int cells = 0; end < n && text[end] != U'\n'; ++end) {
-            cells += charWidth(text[end]);
+            cells += cellsAt(text, end);
             if (cells > width && end > start) break;
         }
         size_t next = end;
@@ -65,7 +65,8 @@ TLabel::TLabel(const TRect& bounds, std::string_view text, TView* aLink) : TStat
 }
 
 void TLabel::draw(TDrawSurface& s) {
-    bool lit = link && link->isFocused();
+    // Lit while its control takes the keys: not while the help window is in front of it.
+    bool lit = link && link->takesKeys();
     uchar normal = getColor(lit ? 2 : 1);
     uchar hot = getColor(3);
     s.fill(0, 0, size.x, size.y, U' ', normal);
@@ -98,6 +99,7 @@ void TLabel::handleEvent(TEvent& event) {
     char32_t hot = hotKey(txt);
     if (!hot) return;
     ushort alt = getAltCode(hot);
-    bool plain = owner && owner->phase == TGroup::phPostProcess && upperCase(event.keyDown.charCode) == hot;
+    char32_t c = actingChar(event.keyDown);
+    bool plain = owner && owner->phase == TGroup::phPostProcess && c && upperCase(c) == hot;
     if ((alt && event.keyDown.keyCode == alt) || plain) focusLink(event);
 }

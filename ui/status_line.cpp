@@ -57,11 +57,14 @@ void TStatusLine::handleEvent(TEvent& event) {
     if (event.what == evMouseDown) {
         // The item under the pointer lights up and gives its command on release.
         TEvent e = event;
+        auto itemUnder = [&](TPoint where) {
+            TPoint p = makeLocal(where);
+            return p.y == 0 ? itemAt(p.x) : nullptr;
+        };
         do {
-            TPoint p = makeLocal(e.mouse.where);
-            pressed = p.y == 0 ? itemAt(p.x) : nullptr;
+            pressed = itemUnder(e.mouse.where);
         } while (mouseEvent(e, evMouseMove));
-        TStatusItem* hit = pressed;
+        TStatusItem* hit = itemUnder(e.mouse.where);
         pressed = nullptr;
         if (hit && hit->command) {
             event.what = evCommand;

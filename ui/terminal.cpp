@@ -1,14 +1,19 @@
 #include "ui/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+
+#include "ui/text.h"
 
 namespace {
 // The terminal whose modes the screen library changed (-1 for none) and its modes from before.
@@ -35,8 +40,23 @@ bool sameModes(const termios& a, const termios& b) {
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// A signal that changes the terminal wakes the input's wait through this pipe: it cannot come unseen
+// between a look at the flags below and the start of the wait.
+int wakePipe[2] = {-1, -1};
+void wake() {
+    if (wakePipe[1] < 0) return;
+    const int savedErrno = errno;
+    ssize_t r = write(wakePipe[1], "w", 1);
+    (void)r;
+    errno = savedErrno;
+}
+int openWakePipe() {
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    return wakePipe[0];
+}
+
 // A job stopped and continued finds its screen as others left it (a shell's lines, its own terminal
-// settings): the next read draws it again whole.
+// settings, maybe a new size): the next read draws it again whole.
 volatile sig_atomic_t continued = 0;
 struct sigaction savedContinueAction;
 // The modes of the screen's terminal while the program uses it; put back the moment it continues,
@@ -58,6 +78,7 @@ void onContinue(int) {
         while (tcsetattr(screenFd, TCSANOW, &screenTermios) != 0 && errno == EINTR) {}
     }
     continued = 1;
+    wake();
     errno = savedErrno;
 }
 
@@ -91,25 +112,39 @@ void resumeScreen() {
     const int cursor = curs_set(0);
     if (cursor == 0) curs_set(1);
     if (cursor != ERR) curs_set(cursor);
+    // The shell may have turned off button-motion reports and bracketed paste.
+    TCursesInput::sendModes();
     clearok(curscr, TRUE);
     refresh();
 }
+
+// The window's size changed. The program follows the terminal's own size, never $LINES and $COLUMNS.
+volatile sig_atomic_t resized = 0;
+struct sigaction savedResizeAction;
+void onResize(int) {
+    resized = 1;
+    wake();
+}
 }  // namespace
 
-TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO) {
+TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
     // The screen's terminal need not be standard input: the one to give back is whichever of the
     // standard descriptors the set-up below changes.
     termios before[3];
     bool isTerminal[3];
     for (int fd = 0; fd < 3; ++fd) isTerminal[fd] = tcgetattr(fd, &before[fd]) == 0;
     sigaction(SIGTSTP, nullptr, &stopActionBefore);
-    set_escdelay(TCursesInput::sequenceWaitMs);
+    // Installed before the library starts, so that it keeps its own handler out.
+    struct sigaction resize {};
+    resize.sa_handler = onResize;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, &savedResizeAction);
+    use_env(FALSE);
+    use_tioctl(TRUE);
     initscr();
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     // The screen is always drawn whole, also when a key is already waiting.
@@ -130,10 +165,9 @@ TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO) {
                     if (bg * 8 + fg > 0) init_pair(short(bg * 8 + fg), pcToCurses[fg], pcToCurses[bg]);
         }
     }
-    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-    mouseinterval(0);
+    TCursesInput::setUpScreen();
     curs_set(0);
-    appendReset("\033[?1003l\033[?1002l\033[?1000l\033[?1006l");
+    appendReset("\033[?1003l\033[?1002l\033[?1000l\033[?1006l\033[?2004l");
     appendReset(tigetstr("sgr0"));
     appendReset(tigetstr("cnorm"));
     appendReset(tigetstr("rmkx"));
@@ -158,7 +192,8 @@ TCursesTerminal::~TCursesTerminal() {
     screenInUse = 0;
     sigaction(SIGCONT, &savedContinueAction, nullptr);
     sigaction(SIGTSTP, &stopActionBefore, nullptr);
-    mousemask(0, nullptr);
+    sigaction(SIGWINCH, &savedResizeAction, nullptr);
+    TCursesInput::endOnScreen();
     curs_set(1);
     endwin();
     // The modes from before the start, whatever the screen library took for them on the way.
@@ -187,7 +222,11 @@ int TCursesTerminal::pairFor(uchar attr) const {
 
 const TGlyph& TCursesTerminal::glyphFor(char32_t c) {
     auto it = glyphs.find(c);
-    if (it == glyphs.end()) it = glyphs.emplace(c, fallbackGlyph(c, localeHas)).first;
+    if (it == glyphs.end()) {
+        // A character the locale draws wider or narrower than its cells would move every column after
+        // it: it is shown by its stand-in.
+        it = glyphs.emplace(c, fallbackGlyph(c, localeDrawsInItsCells)).first;
+    }
     return it->second;
 }
 
@@ -222,12 +261,14 @@ void TCursesTerminal::flush(const TScreenBuffer& buffer) {
             // The right half of a double-width character is drawn with its left half.
             if (c.isTail()) continue;
             char32_t ch = c.ch == 0 || c.ch == U'\u00A0' ? U' ' : c.ch;
+            // A control character never reaches the terminal as one.
+            if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
             bool wide = x + 1 < w && buffer.at(x + 1, y).isTail();
             if (!utf8) {
                 const TGlyph& g = glyphFor(ch);
                 putCell(x, y, g.ch, c.attr, g.kind == TGlyph::lineDrawing);
-                // Its stand-in takes one cell: a blank keeps the columns after it in place.
-                if (wide) putCell(x + 1, y, U' ', c.attr, false);
+                // A stand-in takes one cell: a blank keeps the columns after it in place.
+                if (wide && !(g.kind == TGlyph::character && g.ch == ch)) putCell(x + 1, y, U' ', c.attr, false);
                 continue;
             }
             // A character that takes no cell of its own (a control) would leave its cell as it was.
@@ -247,11 +288,38 @@ void TCursesTerminal::flush(const TScreenBuffer& buffer) {
     refresh();
 }
 
+bool TCursesTerminal::takeChanges() {
+    bool changed = false;
+    if (continued) {
+        continued = 0;
+        resumeScreen();
+        changed = true;
+        // The size may have changed while the job was stopped, with the signal gone to another job.
+        resized = 1;
+    }
+    if (resized) {
+        resized = 0;
+        followTerminalSize();
+        clearok(curscr, TRUE);
+        changed = true;
+    }
+    return changed;
+}
+
+bool TCursesTerminal::followTerminalSize() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 && ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) != 0) return false;
+    if (ws.ws_row == 0 || ws.ws_col == 0 || (ws.ws_row == LINES && ws.ws_col == COLS)) return false;
+    return resize_term(ws.ws_row, ws.ws_col) == OK;
+}
+
+void TCursesTerminal::repaintAll() { clearok(curscr, TRUE); }
+
 void TCursesTerminal::readEvent(TEvent& event) {
     for (;;) {
-        if (continued) {
-            continued = 0;
-            resumeScreen();
+        if (takeChanges()) {
+            event = TEvent{};
+            return;
         }
         switch (input.read(event)) {
         case TCursesInput::Read::event: return;

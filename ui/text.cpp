@@ -26,9 +26,19 @@ int charWidth(char32_t c) {
     return width < 0 ? 1 : width;
 }
 
+namespace {
+constexpr char32_t zeroWidthJoiner = 0x200D;
+}  // namespace
+
+bool isJoined(std::u32string_view s, size_t i) {
+    return s[i] == zeroWidthJoiner || (i > 0 && s[i - 1] == zeroWidthJoiner);
+}
+
+int cellsAt(std::u32string_view s, size_t i) { return isJoined(s, i) ? 0 : charWidth(s[i]); }
+
 int textWidth(std::u32string_view s) {
     int cells = 0;
-    for (char32_t c : s) cells += charWidth(c);
+    for (size_t i = 0; i < s.size(); ++i) cells += cellsAt(s, i);
     return cells;
 }
 
@@ -36,7 +46,7 @@ size_t fittingLength(std::u32string_view s, int cells) {
     size_t n = 0;
     int used = 0;
     while (n < s.size()) {
-        int w = charWidth(s[n]);
+        int w = cellsAt(s, n);
         if (used + w > cells) break;
         used += w;
         ++n;

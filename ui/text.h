@@ -10,6 +10,12 @@
 // Screen cells: 2 for a double-width character, 0 for a combining mark (it goes over the character
 // before it), 1 for the rest.
 int charWidth(char32_t c);
+// Whether s[i] is drawn as part of the character before it: a zero-width joiner and the character it
+// joins on (an emoji sequence is drawn as its first picture, in the cells of that one, as terminals
+// draw the whole sequence).
+bool isJoined(std::u32string_view s, size_t i);
+// The cells s[i] takes in its text: none when it is joined on.
+int cellsAt(std::u32string_view s, size_t i);
 int textWidth(std::u32string_view s);
 // How many characters from the start of `s` fit in `cells`, so that a text is cut at a cell boundary.
 size_t fittingLength(std::u32string_view s, int cells);

@@ -1,5 +1,7 @@
 #include "ui/view.h"
 
+#include <algorithm>
+
 #include "ui/group.h"
 
 void TObject::destroy(TObject* o) {
@@ -40,6 +42,22 @@ void TView::putEvent(TEvent& event) {
     if (owner) owner->putEvent(event);
 }
 
+void TView::keepEvent(TEvent& event) {
+    if (owner) owner->keepEvent(event);
+}
+
+void TView::ownerResized(TPoint oldOwnerSize) { keepPlace(oldOwnerSize, size); }
+
+void TView::keepPlace(TPoint oldOwnerSize, TPoint oldSize) {
+    if (!owner) return;
+    TPoint now = owner->size;
+    // Still where centring put it (not dragged away since): centred again.
+    if ((options & ofCenterX) && origin.x == (oldOwnerSize.x - oldSize.x) / 2) origin.x = (now.x - size.x) / 2;
+    if ((options & ofCenterY) && origin.y == (oldOwnerSize.y - oldSize.y) / 2) origin.y = (now.y - size.y) / 2;
+    origin.x = std::max(0, std::min(origin.x, now.x - size.x));
+    origin.y = std::max(0, std::min(origin.y, now.y - size.y));
+}
+
 uchar TView::getColor(uchar index) const {
     for (const TView* v = this; v; v = v->owner) {
         const TPalette& p = v->getPalette();
@@ -54,6 +72,12 @@ bool TView::isFocused() const {
     if (!getState(sfVisible)) return false;
     if (!owner) return true;
     return (owner->current == this || owner->behindOverlay == this) && owner->isFocused();
+}
+
+bool TView::takesKeys() const {
+    if (!getState(sfVisible)) return false;
+    if (!owner) return true;
+    return owner->current == this && owner->takesKeys();
 }
 
 void TView::select() {
@@ -76,8 +100,15 @@ TPoint TView::makeLocal(TPoint global) const {
 }
 
 bool TView::mouseEvent(TEvent& event, ushort mask) {
-    do {
+    for (;;) {
         getEvent(event);
-    } while (!(event.what & (mask | evMouseUp)));
-    return event.what != evMouseUp;
+        if (event.what & (mask | evMouseUp)) return event.what != evMouseUp;
+        if (event.what & (evKeyDown | evCommand)) {
+            keepEvent(event);
+            event = TEvent{};
+            event.what = evMouseUp;
+            event.mouse.where = releasedByKey;
+            return false;
+        }
+    }
 }

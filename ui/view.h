@@ -66,6 +66,11 @@ public:
     virtual void endModal(ushort command);
     virtual void getEvent(TEvent& event);
     virtual void putEvent(TEvent& event);
+    // An event to fetch after the pending one (putEvent's), in the order kept.
+    virtual void keepEvent(TEvent& event);
+    // The owner's size changed: a view that stood centred is centred again, and one that no longer
+    // lies whole inside is moved in as far as it fits, its top-left corner first.
+    virtual void ownerResized(TPoint oldOwnerSize);
 
     // The attribute of palette entry `index`, mapped through every owner's palette.
     uchar getColor(uchar index) const;
@@ -73,6 +78,8 @@ public:
     // True when the view is on the path of the focus from the application down (or on the one that
     // an overlay left behind it).
     bool isFocused() const;
+    // The same without the overlay's path: the view takes the keys now.
+    bool takesKeys() const;
     void select();
     void clearEvent(TEvent& event);
     void setCursor(int x, int y) { cursor = {x, y}; }
@@ -80,6 +87,14 @@ public:
     TPoint makeGlobal(TPoint local) const;
     TPoint makeLocal(TPoint global) const;
     bool mouseInView(TPoint global) const { return getExtent().contains(makeLocal(global)); }
-    // Waits for the next mouse event of `mask`; false once the button is released.
+    // Waits for the next mouse event of `mask`; false once the button is released. A key ends the wait
+    // too, for a release that may never come: the press counts as released at releasedByKey, outside
+    // every view, so that it does nothing, and the key acts after it.
     bool mouseEvent(TEvent& event, ushort mask);
+    static constexpr TPoint releasedByKey{-1, -1};
+
+protected:
+    // Places the view after its owner's size changed from `oldOwnerSize`, the view having been
+    // `oldSize` until then.
+    void keepPlace(TPoint oldOwnerSize, TPoint oldSize);
 };

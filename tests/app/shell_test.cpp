@@ -158,3 +158,24 @@ TEST(Shell, CommandsGivenInsideADialogGoToTheDialog) {
     TObject::destroy(d);
     EXPECT_TRUE(s.host.dialogTitles.empty());
 }
+
+TEST(Shell, UnderTheSizeNoticeF10AndAltKEndTheProgramWithoutTheQuestionItCannotShow) {
+    ScriptedTerminal terminal;
+    terminal.size = {80, 24};  // xterm's and PuTTY's own size
+    AppState stateStorage;
+    AppState& state = withTemporaryConfig(stateStorage);
+    RecordingHost host;
+    int quits = 0;
+    TTimerApp app(terminal, state, host, [&] { ++quits; });
+    state.programs.programsModified = true;
+    for (ushort k : {kbF10, kbAltK, kbF4, kbF2}) terminal.press(k);
+    terminal.resizeAfterThese({80, 25});
+    terminal.press(kbF5);
+    TEvent e;
+    app.getEvent(e);
+    EXPECT_EQ(e.keyDown.keyCode, kbF5);
+    EXPECT_EQ(quits, 2);
+    EXPECT_TRUE(host.dialogTitles.empty());
+    ASSERT_FALSE(terminal.flushes.empty());
+    EXPECT_NE(terminal.flushes.front()[13].find("Kilépés: F10 vagy Alt+K"), std::string::npos);
+}

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "device/transfers.h"
+#include "device/unit_protocol.h"
 #include "tests/device/fake_com_server.h"
 #include "tests/device/network_printers.h"
 #include "tests/device/unit_process.h"
@@ -93,7 +95,9 @@ TEST_P(NetworkScreen, Com1OnTheNetworkSendsAndReadsByTheMenus) {
     EXPECT_EQ(p.screen.lastScreen[7],
               "║  (•)   1.  Szerda    07:30   Csütörtök 08:45   ----   Relé1 3   Napi 3-szor  ║");
     EXPECT_EQ(u.unit.nextLine(6000).rfind("read rx EE | tx 37 | tx ", 0), 0u);
-    p.screen.keys("Escape F10");
+    p.screen.keys("Escape");
+    ASSERT_TRUE(p.gone("Programtáblázat")) << p.screen.dump();
+    p.screen.keys("F10");
     EXPECT_EQ(p.screen.waitExit(), 0);
 }
 
@@ -168,4 +172,30 @@ TEST(NetworkScreenCauses, ASignalThatEndsTheProgramDropsTheLinesOfItsNetworkPort
     server.join();
     EXPECT_EQ(rest, (std::vector<Element>{dtrOff, rtsOff, closed}));
     EXPECT_FALSE(std::filesystem::exists(lock)) << "the lock stayed";
+}
+
+// The screen follows a resize while the program waits for a unit on the network, as on a local port.
+TEST(NetworkScreenCauses, AResizeDuringANetworkExchangeIsFollowedBeforeItEnds) {
+    using namespace fake;
+    std::atomic<bool> commandCame{false};
+    Server server(
+        [&](Connection& c, int) {
+            commandCame = c.data(1) == Bytes{dcSetClock};
+            c.rest();  // a unit that does not answer
+        },
+        1, false);
+    Program p("network-resize", server.address(NetworkProtocol::rawTcp).text());
+    ASSERT_TRUE(p.started()) << p.screen.dump();
+    unitCommand(p, 0, "Dátum letöltése");
+    ASSERT_TRUE(p.screen.waitFor([&](auto&) { return commandCame.load(); })) << p.screen.dump();
+    p.screen.resize(100, 30);
+    EXPECT_TRUE(p.screen.waitFor([](auto& r) { return hasRow(r, 29, "F10-Kilépés"); }, std::chrono::milliseconds(2500)))
+        << p.screen.dump();
+    EXPECT_FALSE(onScreen(p.screen.lastScreen, "Kommunikációs hiba !"));
+    p.screen.resize(80, 25);
+    EXPECT_TRUE(p.screen.waitForText("Kommunikációs hiba !", std::chrono::milliseconds(9000))) << p.screen.dump();
+    p.screen.keys("Enter");
+    ASSERT_TRUE(p.gone("Kommunikációs hiba !"));
+    p.screen.keys("F10");
+    EXPECT_EQ(p.screen.waitExit(), 0);
 }

@@ -12,19 +12,6 @@ std::string defaultFile() {
     return s;
 }
 
-// Program 1 switched on by the editor: relay 1, a pulse program of the default 1 second.
-void editFirstProgram(Program& p) {
-    ASSERT_TRUE(p.table());
-    p.screen.keys("Enter");
-    ASSERT_TRUE(p.shows(" 1.Program"));
-    p.screen.keys("M-l Space M-k");
-    ASSERT_TRUE(p.shows("Idözítés beállítás")) << p.screen.dump();
-    p.screen.keys("M-k");
-    ASSERT_TRUE(p.screen.waitFor([](auto& r) { return hasRow(r, 7, "01mp   Relé1"); })) << p.screen.dump();
-    p.screen.keys("Escape");
-    ASSERT_TRUE(p.gone("Programtáblázat"));
-}
-
 // Types a name into the file dialog titled `title` and takes it with Enter.
 void typeFileName(Program& p, const std::string& title, const std::string& name) {
     ASSERT_TRUE(p.shows(title)) << p.screen.dump();
@@ -61,7 +48,10 @@ TEST(FilesScreen, F3LoadsAFileAndOpensTheTable) {
               "║  (•)   1.  Hétfö     07:30   Hétfö     07:30   05mp   Relé1     Napi 1-szer  ║");
     EXPECT_TRUE(hasRow(p.screen.lastScreen, 8, "Nem használt"));
     // Loading clears the modified flag: quitting asks nothing.
-    p.screen.keys("Escape F10");
+    // Esc acts before F10 comes: an Esc followed at once by a key's sequence is that key with Alt.
+    p.screen.keys("Escape");
+    ASSERT_TRUE(p.gone("Programtáblázat")) << p.screen.dump();
+    p.screen.keys("F10");
     EXPECT_EQ(p.screen.waitExit(), 0);
 }
 

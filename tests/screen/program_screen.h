@@ -85,3 +85,16 @@ inline void unitCommand(Program& p, int index, const std::string& dialogTitle) {
     ASSERT_TRUE(p.shows(dialogTitle)) << p.screen.dump();
     p.screen.keys("Enter");
 }
+
+// Program 1 switched on by the editor: relay 1, a pulse program of the default 1 second.
+inline void editFirstProgram(Program& p) {
+    ASSERT_TRUE(p.table());
+    p.screen.keys("Enter");
+    ASSERT_TRUE(p.shows(" 1.Program"));
+    p.screen.keys("M-l Space M-k");
+    ASSERT_TRUE(p.shows("Idözítés beállítás")) << p.screen.dump();
+    p.screen.keys("M-k");
+    ASSERT_TRUE(p.screen.waitFor([](auto& r) { return hasRow(r, 7, "01mp   Relé1"); })) << p.screen.dump();
+    p.screen.keys("Escape");
+    ASSERT_TRUE(p.gone("Programtáblázat"));
+}

@@ -117,6 +117,9 @@ TEST(ProgramsScreen, AWrongTimeIsReportedAndTheEditorComesBackAsTyped) {
         << p.screen.dump();
     p.screen.keys("Escape");
     ASSERT_TRUE(tableOpen(p));
-    p.screen.keys("Escape F10");
+    // Esc acts before F10 comes: an Esc followed at once by a key's sequence is that key with Alt.
+    p.screen.keys("Escape");
+    ASSERT_TRUE(p.gone("Programtáblázat")) << p.screen.dump();
+    p.screen.keys("F10");
     EXPECT_EQ(p.screen.waitExit(), 0);  // a cancelled edit changes nothing: no question
 }

@@ -64,11 +64,17 @@ TEST(TerminalScreen, AResizeIsFollowedAtOnceAndASmallWindowShowsBothSizesAndActs
     ASSERT_TRUE(p.screen.waitFor([](auto& r) { return r.size() == 30 && hasRow(r, 29, "F10-Kilépés"); }))
         << p.screen.dump();
     auto rows = p.screen.lastScreen;
-    // The bars at the new top and bottom, the desktop between; the table, the maker mark and the port
-    // indicator where they were.
+    // The bars at the new top and bottom, the desktop between; the table centred again, the maker mark
+    // and the port indicator where they were, in front of it.
     EXPECT_EQ(rows[0], menuBar);
-    for (int y = 1; y < 24; ++y) EXPECT_EQ(rows[size_t(y)], table[size_t(y)] + repeated("▓", 20)) << "row " << y;
-    for (int y = 24; y < 29; ++y) EXPECT_EQ(rows[size_t(y)], repeated("▓", 100)) << "row " << y;
+    for (int y = 1; y < 29; ++y) {
+        if (y == 22) continue;
+        bool tableRow = y >= 6 && y < 24;
+        std::string expected =
+            tableRow ? repeated("▓", 10) + table[size_t(y - 3)] + repeated("▓", 10) : repeated("▓", 100);
+        EXPECT_EQ(rows[size_t(y)], expected) << "row " << y;
+    }
+    EXPECT_EQ(rows[22].rfind("▓ <c> ZEVLONLAB ", 0), 0u) << rows[22];
     EXPECT_EQ(rows[29], statusLine);
 
     p.screen.resize(70, 22);
@@ -77,9 +83,11 @@ TEST(TerminalScreen, AResizeIsFollowedAtOnceAndASmallWindowShowsBothSizesAndActs
     EXPECT_EQ(rows[9], std::string(24, ' ') + "A képernyö túl kicsi !");
     EXPECT_EQ(rows[10], std::string(23, ' ') + "Szükséges méret: 80 x 25");
     EXPECT_EQ(rows[11], std::string(23, ' ') + "Jelenlegi méret: 70 x 22");
+    EXPECT_EQ(rows[12], std::string(23, ' ') + "Kilépés: F10 vagy Alt+K");
     EXPECT_FALSE(onScreen(rows, "Programtáblázat"));
-    // Enter would open the editor and F10 end the program: typed unseen, neither acts.
-    p.screen.keys("Enter F10");
+    // Enter would open the editor and F2 the save dialog: typed unseen, neither acts (F10 would end
+    // the program: that is the notice's way out).
+    p.screen.keys("Enter F2");
     ASSERT_TRUE(allRead(p.screen));
 
     p.screen.resize(80, 25);
@@ -146,15 +154,18 @@ namespace {
 struct LocaleCase {
     const char* name;
     const char* locale;
-    bool relay;    // the terminal shows the locale's character set (a stand-in for a Latin-2 terminal)
-    bool accents;  // the character set has the accented letters
+    const char* relay;  // the character set the terminal shows (a relay stands in for it); none for UTF-8
+    bool lineDrawing;   // frames and shades come from the terminal's line-drawing set
+    bool accents;       // the accented letters are shown as they are
+    const char* typed;  // what "éx" typed into the name field shows
+    bool installed;     // the locale must be generated (one that is not stands for itself)
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.locale; }
 
 // A row of the UTF-8 screen as the locale's screen shows it.
 std::string inLocale(std::string row, const LocaleCase& c) {
-    if (std::string(c.locale) == "C.UTF-8") return row;
+    if (!c.lineDrawing) return row;
     static const std::pair<std::string, std::string> lines[] = {{"▓", "▒"}, {"═", "─"}, {"║", "│"}, {"╔", "┌"},
                                                                 {"╗", "┐"}, {"╚", "└"}, {"╝", "┘"}, {"•", "·"},
                                                                 {"▄", "⎽"}, {"▀", "⎺"}};
@@ -174,10 +185,13 @@ class InLocale : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(InLocale, TheMainScreenAndTheTableAreReadableAndAccentsAreTypedInTheLocalesCharacterSet) {
     const LocaleCase& c = GetParam();
-    requireLocale(c.locale);
+    if (c.installed) requireLocale(c.locale);
+    if (!c.installed && localeGenerated(c.locale))
+        GTEST_SKIP() << c.locale << " is generated here: it cannot stand for one that is not";
     if (c.relay) requireProgram("python3", "python3");
     std::string dir = Program::prepared(std::string("locale-") + c.name, "Soros port: COM1");
-    std::string command = c.relay ? std::string(ZEVLON7_CHARSET_RELAY) + " iso-8859-2 " + ZEVLON7_BIN : ZEVLON7_BIN;
+    std::string command =
+        c.relay ? std::string(ZEVLON7_CHARSET_RELAY) + " " + c.relay + " " + ZEVLON7_BIN : ZEVLON7_BIN;
     TmuxScreen s(command, dir, {{"ZEVLON7_PORTS", dir + "/com1"}, {"LANG", c.locale}, {"LC_ALL", c.locale}});
     s.readLineDrawing = true;
     auto row = [&](const std::string& utf8) { return inLocale(utf8, c); };
@@ -202,11 +216,12 @@ TEST_P(InLocale, TheMainScreenAndTheTableAreReadableAndAccentsAreTypedInTheLocal
     s.keys("Escape");
     ASSERT_TRUE(s.waitFor([&](auto& r) { return !onScreen(r, row("Programtáblázat")); })) << s.dump();
 
-    // An accented letter typed in the name field: a character set without it cannot bring it.
+    // An accented letter typed in the name field: a character set without it cannot bring it; one
+    // the locale draws two columns wide is shown by its stand-in.
     s.keys("F2");
     ASSERT_TRUE(s.waitForText(row("File név:"))) << s.dump();
     s.literal("éx");
-    std::string typed = c.accents ? "   éx  " : "   x  ";
+    std::string typed = std::string("   ") + c.typed + "  ";
     EXPECT_TRUE(s.waitFor([&](auto& r) { return hasRow(r, 6, typed); })) << s.dump();
     s.keys("Escape");
     ASSERT_TRUE(s.waitFor([&](auto& r) { return !onScreen(r, row("File név:")); })) << s.dump();
@@ -214,11 +229,17 @@ TEST_P(InLocale, TheMainScreenAndTheTableAreReadableAndAccentsAreTypedInTheLocal
     EXPECT_EQ(s.waitExit(), 0) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, InLocale,
-                         ::testing::Values(LocaleCase{"utf8", "C.UTF-8", false, true},
-                                           LocaleCase{"c", "C", false, false},
-                                           LocaleCase{"latin2", "hu_HU.ISO-8859-2", true, true}),
-                         [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Locales, InLocale,
+    ::testing::Values(LocaleCase{"utf8", "C.UTF-8", nullptr, false, true, "éx", true},
+                      LocaleCase{"c", "C", nullptr, true, false, "x", true},
+                      LocaleCase{"latin2", "hu_HU.ISO-8859-2", "iso-8859-2", true, true, "éx", true},
+                      LocaleCase{"eucjp", "ja_JP.EUC-JP", "euc-jp", true, false, "ex", true},
+                      // Not installed: UTF-8 as C.UTF-8; Latin-2 typed and named in
+                      // its bytes, shown as the C locale can.
+                      LocaleCase{"missing_utf8", "xx_YY.UTF-8", nullptr, false, true, "éx", false},
+                      LocaleCase{"missing_latin2", "xx_YY.ISO-8859-2", "iso-8859-2", true, false, "ex", false}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
 
 TEST(TerminalScreen, HomeEndAndAltInTheFormsOtherTerminalsSendAreOneKeyEach) {
     Program p("key-forms");
@@ -297,4 +318,29 @@ TEST(TerminalScreen, AStrayByteIsDroppedAloneAndTheNextKeyActs) {
     p.screen.literal("\xf5");
     p.screen.keys("F10");
     EXPECT_EQ(p.screen.waitExit(), 0) << p.screen.dump();
+}
+
+TEST(TerminalScreen, FileNamesInALatin2LocaleAreListedAndSavedInItsBytes) {
+    requireLocale("hu_HU.ISO-8859-2");
+    requireProgram("python3", "python3");
+    std::string dir = Program::prepared("latin2-names", "Soros port: COM1");
+    std::ofstream(dir + "/\xF5r\xFCl\xE9s.dat") << "x";  // őrülés.dat, as touch makes it there
+    std::string command = std::string(ZEVLON7_CHARSET_RELAY) + " iso-8859-2 " + ZEVLON7_BIN;
+    TmuxScreen s(command, dir,
+                 {{"ZEVLON7_PORTS", dir + "/com1"}, {"LANG", "hu_HU.ISO-8859-2"}, {"LC_ALL", "hu_HU.ISO-8859-2"}});
+    s.readLineDrawing = true;
+    ASSERT_TRUE(s.waitFor([](auto& r) { return hasRow(r, 22, "COM1"); })) << s.dump();
+    s.keys("F3");
+    ASSERT_TRUE(s.waitForText("őrülés.dat")) << s.dump();
+    s.keys("Escape");
+    ASSERT_TRUE(s.waitFor([](auto& r) { return !onScreen(r, "őrülés.dat"); })) << s.dump();
+    s.keys("F2");
+    ASSERT_TRUE(s.waitForText("File név:")) << s.dump();
+    s.literal("őŰáé");
+    ASSERT_TRUE(s.waitForText("őŰáé")) << s.dump();
+    s.keys("Enter");
+    ASSERT_TRUE(s.waitFor([](auto& r) { return !onScreen(r, "File név:"); })) << s.dump();
+    EXPECT_TRUE(std::ifstream(dir + "/\xF5\xDB\xE1\xE9.dat").good());
+    s.keys("F10");
+    EXPECT_EQ(s.waitExit(), 0) << s.dump();
 }

@@ -61,7 +61,10 @@ TEST(UnitScreen, TheThreeCommandsSucceedAndTheUnitSeesTheirBytes) {
               "║  (•)   1.  Szerda    07:30   Csütörtök 08:45   ----   Relé1 3   Napi 3-szor  ║");
     EXPECT_EQ(r.log().rfind("read rx EE | tx 37 ", 0), 0u);
     // Reading leaves the modified flag as it was: nothing was edited since the load.
-    r.p.screen.keys("Escape F10");
+    // Esc acts before F10 comes: an Esc followed at once by a key's sequence is that key with Alt.
+    r.p.screen.keys("Escape");
+    ASSERT_TRUE(r.p.gone("Programtáblázat")) << r.p.screen.dump();
+    r.p.screen.keys("F10");
     EXPECT_EQ(r.p.screen.waitExit(), 0);
 }
 

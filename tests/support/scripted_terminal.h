@@ -19,6 +19,12 @@ public:
         shownNow = buffer;
         flushes.push_back(buffer.lines());
     }
+    bool takeChanges() override {
+        bool c = changed;
+        changed = false;
+        return c;
+    }
+    void repaintAll() override { ++repaints; }
     void readEvent(TEvent& event) override {
         screens.push_back(shownNow);
         if (onRead) onRead();
@@ -56,6 +62,14 @@ public:
         return e;
     }
     void press(ushort keyCode) { events.push_back(key(keyCode)); }
+    // The terminal's word that its size changed, after the events given so far: the size is `newSize`
+    // from then on.
+    void resizeAfterThese(TPoint newSize) {
+        events.push_back(TEvent{});
+        onRead = [this, newSize] {
+            if (!events.empty() && events.front().what == evNothing) size = newSize;
+        };
+    }
     void type(std::u32string_view text) {
         for (char32_t c : text) events.push_back(character(c));
     }
@@ -79,6 +93,8 @@ public:
     std::vector<std::vector<std::string>> flushes;  // each screen flushed, as text rows
     std::vector<TScreenBuffer> screens;             // the screen shown when each event was read
     std::function<void()> onRead;                   // called at each read, before the event is taken
+    bool changed = false;  // the terminal changed while no event was read (a resize, a continue)
+    int repaints = 0;      // times the whole screen was to be drawn anew
 
 private:
     TScreenBuffer shownNow{80, 25};

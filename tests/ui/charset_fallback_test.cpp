@@ -122,3 +122,18 @@ TEST(CharsetFallback, ACharacterTheLocaleHasIsShownAsItIs) {
     EXPECT_EQ(fallbackGlyph(U'▓', localeHas), line('a'));
     EXPECT_EQ(fallbackGlyph(U'╔', localeHas), line('l'));
 }
+
+TEST(CharsetFallback, ACharacterTheLocaleDrawsWiderThanItsCellIsShownByItsStandIn) {
+    Locale japanese("ja_JP.EUC-JP");
+    if (!japanese.ok) GTEST_SKIP() << "ja_JP.EUC-JP is not generated (scripts/setup does it)";
+    // EUC-JP has the accented letters, the frames and the square, but draws them two columns wide.
+    for (char32_t c : std::u32string(U"áöő■─│↑")) EXPECT_FALSE(localeDrawsInItsCells(c)) << toUtf8(c);
+    for (char32_t c : std::u32string(U"aZ09本")) EXPECT_TRUE(localeDrawsInItsCells(c)) << toUtf8(c);
+    EXPECT_EQ(fallbackGlyph(U'á', localeDrawsInItsCells), shown(U'a'));
+    EXPECT_EQ(fallbackGlyph(U'─', localeDrawsInItsCells), line('q'));
+    EXPECT_EQ(fallbackGlyph(U'■', localeDrawsInItsCells), line('`'));
+    Locale latin2("hu_HU.ISO-8859-2");
+    if (!latin2.ok) return;
+    EXPECT_TRUE(localeDrawsInItsCells(U'ő'));
+    EXPECT_FALSE(localeDrawsInItsCells(U'■'));
+}

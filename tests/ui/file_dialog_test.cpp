@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -37,9 +39,10 @@ std::time_t novemberMorning() {
 }
 
 // A directory of a few program files, other files, subdirectories and hidden entries; the process works
-// in it while the test runs.
+// in it, in a UTF-8 locale, while the test runs.
 class FileDialogTest : public ::testing::Test {
 protected:
+    std::string savedLocale;
     TempDir temp;
     fs::path root;
     std::string dir;  // with a final '/'
@@ -48,6 +51,8 @@ protected:
     std::unique_ptr<TProgram> app;
 
     void SetUp() override {
+        savedLocale = std::setlocale(LC_CTYPE, nullptr);
+        ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
         terminal.failWhenOut = false;  // the Esc at the end of the events closes the dialog
         ASSERT_FALSE(temp.path().empty());
         root = fs::canonical(temp.path());
@@ -68,6 +73,7 @@ protected:
     void TearDown() override {
         app.reset();
         fs::current_path(savedCwd);
+        std::setlocale(LC_CTYPE, savedLocale.c_str());
     }
     void file(const std::string& name, size_t bytes) {
         std::ofstream(root / name) << std::string(bytes, 'x');
@@ -531,5 +537,109 @@ TEST_F(FileDialogTest, HistoryOffersNamesUsedBefore) {
     EXPECT_EQ(TProgram::deskTop->execView(d), cmOK);
     EXPECT_EQ(d->getFileName(), dir + "recent.dat");
     EXPECT_TRUE(terminal.shown("recent.dat"));
+    TObject::destroy(d);
+}
+
+TEST_F(FileDialogTest, TheCloseIconClosesItAsCancelDoes) {
+    TFileDialog* d = new TFileDialog("*.dat", "File betöltés", "~F~ile név:", fdOKButton, 0);
+    terminal.click(9, 3);  // the ■ of the frame at (7, 3)
+    terminal.failWhenOut = true;
+    EXPECT_EQ(TProgram::deskTop->execView(d), cmCancel);
+    EXPECT_FALSE(terminal.shown("Invalid file name"));
+    TObject::destroy(d);
+}
+
+TEST_F(FileDialogTest, TheWheelScrollsTheListByColumnsAndAPasteIsTypedWithoutPressingAnything) {
+    for (int i = 0; i < 20; ++i) file("f" + std::to_string(10 + i) + ".dat", 1);
+    TFileDialog* d = open();
+    TEvent wheel = ScriptedTerminal::mouse(evMouseWheel, 20, 10, 0);
+    wheel.mouse.wheel = mwDown;
+    feed(d, wheel);
+    EXPECT_EQ(d->fileList->focused, 8);
+    feed(d, wheel);
+    EXPECT_EQ(d->fileList->focused, 16);
+    wheel.mouse.wheel = mwUp;
+    feed(d, wheel);
+    EXPECT_EQ(d->fileList->focused, 8);
+    // A paste into the field: its letters are typed; on the focused OK its K and its blank press nothing.
+    for (char32_t c : std::u32string(U"kert")) feed(d, ScriptedTerminal::key(ushort(c), c, kbPaste));
+    EXPECT_EQ(field(d), "kert");
+    feed(d, ScriptedTerminal::key(kbTab));
+    feed(d, ScriptedTerminal::key(kbTab));
+    ASSERT_NE(dynamic_cast<TButton*>(d->current), nullptr);
+    feed(d, ScriptedTerminal::key('k', U'k', kbPaste));
+    feed(d, ScriptedTerminal::key(kbSpace, U' ', kbPaste));
+    TEvent result;
+    app->getEvent(result);  // nothing was put: out of events, the terminal gives Esc
+    EXPECT_EQ(result.what, evKeyDown);
+    TObject::destroy(d);
+}
+
+TEST_F(FileDialogTest, TheInfoPaneCutsALongNameBeforeItsSizeAndDate) {
+    std::string name = std::string(40, 'n') + ".dat";
+    file(name, 12345);
+    fs::create_directory(root / (std::string(50, 'd')));
+    TFileDialog* d = open();
+    feed(d, ScriptedTerminal::key(kbTab));
+    feed(d, ScriptedTerminal::key(kbDown));
+    feed(d, ScriptedTerminal::key(kbDown));
+    feed(d, ScriptedTerminal::key(kbDown));
+    screen();
+    EXPECT_EQ(app->screen().row(20, 8, 72), " " + std::string(20, 'n') + " 12345" + std::string(15, ' ') +
+                                                "Nov 21,2023" + std::string(2, ' ') + "09:30a" + std::string(3, ' '));
+    feed(d, ScriptedTerminal::key(kbDown));
+    ASSERT_EQ(d->fileList->list[size_t(d->fileList->focused)].name, std::string(50, 'd'));
+    screen();
+    // A directory shows no size: its name goes on to a blank before the date.
+    EXPECT_EQ(app->screen().row(20, 8, 50), " " + std::string(40, 'd') + " ");
+    TObject::destroy(d);
+}
+
+// The dialog in a locale of another character set: names listed, typed, matched and saved in it.
+class FileDialogInLocale : public FileDialogTest {
+protected:
+    bool use(const char* locale) { return std::setlocale(LC_CTYPE, locale) != nullptr; }
+};
+
+TEST_F(FileDialogInLocale, Latin2NamesAreListedTypedMatchedAndSavedInTheirOwnBytes) {
+    if (!use("hu_HU.ISO-8859-2")) GTEST_SKIP() << "hu_HU.ISO-8859-2 is not generated (scripts/setup does it)";
+    file("\xF5r\xFCl\xE9s.dat", 4);  // őrülés.dat as touch makes it there
+    file("q\x85z.dat", 4);           // a byte that is no character there (a C1 control)
+    TFileDialog* d = open();
+    feed(d, ScriptedTerminal::key(kbTab));
+    std::vector<std::u32string> names;
+    for (int i = 0; i < d->fileList->range(); ++i) names.push_back(d->fileList->getText(i));
+    EXPECT_NE(std::find(names.begin(), names.end(), U"őrülés.dat"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), std::u32string(U"q") + escapedByte(0x85) + U"z.dat"), names.end());
+    // Letters search the list in the locale's characters.
+    feed(d, ScriptedTerminal::character(U'Ő'));
+    EXPECT_EQ(d->fileList->getText(d->fileList->focused), U"őrülés.dat");
+    EXPECT_EQ(d->getFileName(), dir + "\xF5r\xFCl\xE9s.dat");
+    // The byte that is no character is kept: choosing the file names it as it is.
+    feed(d, ScriptedTerminal::key(kbCtrlPgUp));
+    feed(d, ScriptedTerminal::character(U'q'));
+    EXPECT_EQ(d->getFileName(), dir + "q\x85z.dat");
+    // A name typed in the locale's letters is saved in its bytes.
+    feed(d, ScriptedTerminal::key(kbShiftTab, 0, kbShift));
+    d->fileName->setText(U"");
+    for (char32_t c : std::u32string(U"őŰáé")) feed(d, ScriptedTerminal::character(c));
+    EXPECT_EQ(d->getFileName(), dir + "\xF5\xDB\xE1\xE9.dat");
+    TObject::destroy(d);
+}
+
+TEST_F(FileDialogInLocale, MultiByteNamesKeepTheirCharactersAndBadBytes) {
+    if (!use("ja_JP.EUC-JP")) GTEST_SKIP() << "ja_JP.EUC-JP is not generated (scripts/setup does it)";
+    file("\xC6\xFC\xCB\xDC.dat", 4);  // 日本.dat
+    file("x\xFF.dat", 4);
+    TFileDialog* d = open();
+    feed(d, ScriptedTerminal::key(kbTab));
+    std::vector<std::u32string> names;
+    for (int i = 0; i < d->fileList->range(); ++i) names.push_back(d->fileList->getText(i));
+    EXPECT_NE(std::find(names.begin(), names.end(), U"日本.dat"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), std::u32string(U"x") + escapedByte(0xFF) + U".dat"), names.end());
+    feed(d, ScriptedTerminal::key(kbShiftTab, 0, kbShift));
+    d->fileName->setText(U"");
+    for (char32_t c : std::u32string(U"本")) feed(d, ScriptedTerminal::character(c));
+    EXPECT_EQ(d->getFileName(), dir + "\xCB\xDC.dat");
     TObject::destroy(d);
 }

@@ -30,6 +30,29 @@ public:
     }
 };
 
+// The application with the help colours, as the program's palette has them.
+struct HelpApp : TApplication {
+    using TApplication::TApplication;
+    const TPalette& getPalette() const override {
+        static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
+        static const TPalette palette = TProgram::standardPalette(apColor) + TPalette(help, 8);
+        return palette;
+    }
+};
+
+// A screen whose mouse events come from a script, and then a release.
+struct DrivenScreen : Screen {
+    std::deque<TEvent> script;
+    void getEvent(TEvent& event) override {
+        event = TEvent{};
+        event.what = evMouseUp;
+        if (!script.empty()) {
+            event = script.front();
+            script.pop_front();
+        }
+    }
+};
+
 std::unique_ptr<THelpFile> fixture(const char* name) {
     return std::make_unique<THelpFile>(
         std::make_unique<std::ifstream>(sharedFile(std::string("fixtures/help/") + name), std::ios::binary));
@@ -249,14 +272,6 @@ TEST(HelpWindow, WideCharactersTakeTwoCellsAndAreNeverCutInHalf) {
 
 TEST(HelpWindow, TheDialogBehindKeepsItsLookWhileItIsOpenAndAfter) {
     SKIP_WITHOUT_SHARED_FILES();
-    struct HelpApp : TApplication {
-        using TApplication::TApplication;
-        const TPalette& getPalette() const override {
-            static const uchar help[] = {0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E};
-            static const TPalette palette = TProgram::standardPalette(apColor) + TPalette(help, 8);
-            return palette;
-        }
-    };
     ScriptedTerminal t;
     HelpApp app(t, TProgInit{nullptr, nullptr, &TProgram::initDeskTop});
     // A dialog over the whole desktop, so that the help window lies over it everywhere it is.
@@ -297,17 +312,7 @@ TEST(HelpWindow, TheDialogBehindKeepsItsLookWhileItIsOpenAndAfter) {
 
 TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
     SKIP_WITHOUT_SHARED_FILES();
-    struct Driven : Screen {
-        std::deque<TEvent> script;
-        void getEvent(TEvent& event) override {
-            event = TEvent{};
-            event.what = evMouseUp;
-            if (!script.empty()) {
-                event = script.front();
-                script.pop_front();
-            }
-        }
-    } screen;
+    DrivenScreen screen;
     auto* window = new THelpWindow(fixture("rich.utf8.hlp"), 0);
     screen.insert(window);
     auto mouse = [](ushort what, int x, int y) {
@@ -326,4 +331,65 @@ TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
     press = mouse(evMouseDown, 15 + 40 - 4, 3);  // the zoom icon of the 40 wide window
     window->handleEvent(press);
     EXPECT_EQ(window->getBounds(), TRect(0, 0, 80, 25));
+}
+
+TEST(HelpWindow, TheLabelOfTheControlBehindIsNotLitWhileTheHelpIsInFront) {
+    SKIP_WITHOUT_SHARED_FILES();
+    ScriptedTerminal t;
+    HelpApp app(t, TProgInit{nullptr, nullptr, &TProgram::initDeskTop});
+    auto* d = new TDialog(TRect(0, 0, 80, 23), "Dialog");
+    auto* line = new TInputLine(TRect(3, 3, 30, 4), 20);
+    d->insert(line);
+    d->insert(new TLabel(TRect(2, 2, 15, 3), "~F~ile név:", line));
+    TProgram::deskTop->insert(d);
+    d->select();
+    app.redraw();
+    EXPECT_EQ(app.screen().at(4, 3).attr, 0x7F);  // lit: its field has the focus
+    auto* help = new THelpWindow(fixture("rich.utf8.hlp"), 0);
+    t.press(kbEsc);
+    app.execView(help);
+    TObject::destroy(help);
+    const TScreenBuffer& open = t.screens[0];
+    EXPECT_EQ(open.at(3, 3).attr, 0x7E);  // the hot letter
+    for (int x = 4; x < 15; ++x) EXPECT_EQ(open.at(x, 3).attr, 0x70) << x;
+    EXPECT_EQ(open.at(4, 4).attr, 0x1F);  // the field itself keeps its focused look
+    app.redraw();
+    EXPECT_EQ(app.screen().at(4, 3).attr, 0x7F);
+    TObject::destroy(d);
+}
+
+TEST(HelpWindow, TheWheelScrollsTheTextAndTheTitleDragsTheWindow) {
+    SKIP_WITHOUT_SHARED_FILES();
+    DrivenScreen screen;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += " Sor " + std::to_string(i) + "\n";
+    auto* window = new THelpWindow(singleTopic(text, {}), 0);
+    screen.insert(window);
+    auto turn = [&](TPoint where, uchar direction) {
+        TEvent wheel;
+        wheel.what = evMouseWheel;
+        wheel.mouse.where = where;
+        wheel.mouse.wheel = direction;
+        window->handleEvent(wheel);
+    };
+    ASSERT_GT(window->viewer->topic().numLines(), 16 + wheelLines);
+    turn({30, 10}, mwDown);
+    EXPECT_EQ(window->viewer->delta.y, wheelLines);
+    EXPECT_EQ(window->vScrollBar->value, wheelLines);
+    turn({64, 10}, mwDown);  // over the scroll bar
+    EXPECT_EQ(window->viewer->delta.y, 2 * wheelLines);
+    for (int i = 0; i < 3; ++i) turn({30, 10}, mwUp);
+    EXPECT_EQ(window->viewer->delta.y, 0);
+    // A press on the title and moves with the button held drag it.
+    auto mouse = [](ushort what, int x, int y) {
+        TEvent e;
+        e.what = what;
+        e.mouse.where = {x, y};
+        e.mouse.buttons = mbLeftButton;
+        return e;
+    };
+    screen.script = {mouse(evMouseMove, 35, 6), mouse(evMouseMove, 25, 8)};
+    TEvent press = mouse(evMouseDown, 30, 3);
+    window->handleEvent(press);
+    EXPECT_EQ(window->getBounds(), TRect(10, 8, 60, 26));
 }

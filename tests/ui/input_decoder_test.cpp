@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/requirements.h"
+#include "tests/ui/client_keys.h"
 #include "ui/input_decoder.h"
 
 namespace {
@@ -167,19 +168,19 @@ TEST_F(InputDecoder, EscWithAPrintableKeyIsItsAltFormAndOnlyALoneEscIsEsc) {
     });
     EXPECT_EQ(alt('<').code, alt(',').code);  // one key of the keyboard
     EXPECT_NE(alt('<').code, alt('>').code);
-    // Esc followed by a key the library already decoded: Esc, then that key.
-    EXPECT_EQ(decode({{"\033"}, {"", "KEY_F(10)"}}), (std::vector<Key>{plain(kbEsc), plain(kbF10)}));
+    // Esc followed by a key the library already decoded: that key with Alt.
+    EXPECT_EQ(decode({{"\033"}, {"", "KEY_F(10)"}}), (std::vector<Key>{with(kbF10, kbAltShift)}));
+    EXPECT_EQ(decode({{"\033"}, {"", "KEY_LEFT"}}), (std::vector<Key>{with(kbLeft, kbAltShift)}));
+    EXPECT_EQ(decode({{"\033\033"}, {"", "KEY_LEFT"}}), (std::vector<Key>{plain(kbEsc), with(kbLeft, kbAltShift)}));
     EXPECT_EQ(decode({{"\033["}, {"", "KEY_UP"}}), (std::vector<Key>{alt('['), plain(kbUp)}));
 }
 
 TEST_F(InputDecoder, AnUnknownSequenceIsDroppedWholeAndTheNextKeyActs) {
     ASSERT_TRUE(use("C.UTF-8"));
     expectAll({
-        {"\033[200~a", {typed('a')}},     // bracketed paste
-        {"\033[Ia", {typed('a')}},        // focus
-        {"\033[?1;2ca", {typed('a')}},    // a private parameter
-        {"\033[<0;5;3Ma", {typed('a')}},  // a mouse report the library did not take
-        {"\033[M !#a", {typed('a')}},     // an old-style one, three bytes after the M
+        {"\033[Ia", {typed('a')}},      // focus
+        {"\033[?1;2ca", {typed('a')}},  // a private parameter
+        {"\033[<0;5;3ka", {typed('a')}},
         {"\033[99~a", {typed('a')}},
         {"\033[1;5Xa", {typed('a')}},
         {"\033[" + std::string(40, '1') + "~a", {typed('a')}},
@@ -193,7 +194,7 @@ TEST_F(InputDecoder, AByteThatStartsOrContinuesNoCharacterIsDroppedAlone) {
     expectAll({
         {"\xf5\033[21~", {plain(kbF10)}},
         {"\xf5\033", {plain(kbEsc)}},
-        {"\xf5\033\033[21~", {plain(kbEsc), plain(kbF10)}},
+        {"\xf5\033\033[21~", {with(kbF10, kbAltShift)}},  // the Esc kept: Esc and a key are that key with Alt
         {"\xc3"
          "a",
          {typed('a')}},
@@ -328,4 +329,94 @@ TEST_F(InputDecoder, MouseReportsBecomePressesMovesReleasesAndDoubleClicks) {
     EXPECT_EQ(e.keyDown.keyCode, kbEsc);
     ASSERT_TRUE(d.take(e));
     EXPECT_EQ(e.what, evMouseDown);
+}
+
+namespace {
+std::vector<TEvent> eventsOf(const std::string& bytes) {
+    TInputDecoder d;
+    for (char b : bytes) d.putByte(static_cast<unsigned char>(b));
+    d.expire();
+    std::vector<TEvent> events;
+    TEvent e;
+    while (d.take(e)) events.push_back(e);
+    return events;
+}
+
+void expectEvents(const std::string& bytes, const std::vector<ExpectedEvent>& expected) {
+    std::vector<TEvent> got = eventsOf(bytes);
+    ASSERT_EQ(got.size(), expected.size()) << printable(bytes);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const ExpectedEvent& e = expected[i];
+        EXPECT_EQ(got[i].what, e.what) << printable(bytes) << " event " << i;
+        if (e.what == evKeyDown) {
+            EXPECT_EQ((Key{got[i].keyDown.keyCode, got[i].keyDown.charCode, got[i].keyDown.controlKeyState}),
+                      (Key{e.keyCode, e.charCode, e.shift}))
+                << printable(bytes) << " event " << i;
+        } else {
+            EXPECT_EQ(got[i].mouse.where, e.where) << printable(bytes) << " event " << i;
+            EXPECT_EQ(got[i].mouse.buttons, uchar(e.shift)) << printable(bytes) << " event " << i;
+            EXPECT_EQ(got[i].mouse.wheel, e.wheel) << printable(bytes) << " event " << i;
+        }
+    }
+}
+}  // namespace
+
+TEST_F(InputDecoder, WhatEachTerminalClientSendsIsTheKeyItMeans) {
+    ASSERT_TRUE(use("C.UTF-8"));
+    for (const TerminalClient& client : terminalClients()) {
+        SCOPED_TRACE(client.name);
+        for (const KeyRow& row : client.rows) expectEvents(row.bytes, row.events);
+    }
+    for (const KeyRow& row : commonRows()) expectEvents(row.bytes, row.events);
+    for (const char* form : {"\033[<", "\033[M"}) {
+        SCOPED_TRACE(printable(form));
+        for (const KeyRow& row : mouseRows(form)) expectEvents(row.bytes, row.events);
+    }
+}
+
+TEST_F(InputDecoder, MouseReportsInEveryFormCarryTheirButtonPlaceAndWheel) {
+    ASSERT_TRUE(use("C.UTF-8"));
+    expectEvents("\033[<2;10;5M\033[<2;10;5m",
+                 {mouseOf(evMouseDown, {9, 4}, mbRightButton), mouseOf(evMouseUp, {9, 4}, 0)});
+    expectEvents("\033[<1;1;1M\033[<1;1;1m",
+                 {mouseOf(evMouseDown, {0, 0}, mbMiddleButton), mouseOf(evMouseUp, {0, 0}, 0)});
+    // A wide screen: SGR reports columns past 223, the old form cannot.
+    expectEvents("\033[<0;300;2M\033[<0;300;2m",
+                 {mouseOf(evMouseDown, {299, 1}, mbLeftButton), mouseOf(evMouseUp, {299, 1}, 0)});
+    // The old form's bytes above 0x7F are positions, not characters.
+    expectEvents(std::string("\033[M ") + char(0xA1) + "!", {mouseOf(evMouseDown, {128, 0}, mbLeftButton)});
+    // rxvt's decimal form.
+    expectEvents("\033[32;5;3M\033[35;5;3M",
+                 {mouseOf(evMouseDown, {4, 2}, mbLeftButton), mouseOf(evMouseUp, {4, 2}, 0)});
+    // A move with no button held (any-motion reports), sideways wheels and buttons past the third: nothing.
+    expectEvents("\033[<35;5;3M\033[<66;5;3M\033[<128;5;3M", {});
+    // Ctrl and Shift held with the left button: still the left button.
+    expectEvents("\033[<16;5;3M", {mouseOf(evMouseDown, {4, 2}, mbLeftButton)});
+    // Esc just before a click stands alone.
+    expectEvents("\033\033[<0;5;3M", {keyOf(kbEsc), mouseOf(evMouseDown, {4, 2}, mbLeftButton)});
+}
+
+TEST_F(InputDecoder, APasteIsTypedTextThatEndsAtItsMarkOrWhenNothingMoreComes) {
+    ASSERT_TRUE(use("C.UTF-8"));
+    // Its characters in the locale's encoding, its controls dropped, the end mark split anywhere.
+    expectEvents("\033[200~\xc5\x91\t\x7f\033\033[20\033[201~", {{evKeyDown, 0, U'ő', kbPaste, {}, 0},
+                                                                 {evKeyDown, ushort('['), U'[', kbPaste, {}, 0},
+                                                                 typedChar('2', kbPaste),
+                                                                 typedChar('0', kbPaste)});
+    TInputDecoder d;
+    for (char b : std::string("\033[200~ab")) d.putByte(static_cast<unsigned char>(b));
+    EXPECT_TRUE(d.waiting());
+    EXPECT_EQ(d.waitMs(25), TInputDecoder::pasteWaitMs);
+    // The end never came: the paste is over, and keys act again.
+    d.expire();
+    EXPECT_FALSE(d.waiting());
+    d.putByte('\r');
+    std::vector<Key> keys = keysOf(d);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[2], plain(kbEnter));
+    // A byte that is no character in a paste is made known.
+    d.putByte(0x1B);
+    for (char b : std::string("[200~\xff\033[201~")) d.putByte(static_cast<unsigned char>(b));
+    EXPECT_TRUE(d.takeDropped());
+    EXPECT_FALSE(d.takeDropped());
 }

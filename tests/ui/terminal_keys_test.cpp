@@ -1,26 +1,32 @@
 // What each terminal type sends for its keys and mouse, read as the program reads it: the screen
-// library with that type's description takes the bytes from a pipe, so no terminal is needed.
+// library with that type's description takes the bytes from a pipe, so no terminal is needed. The
+// keys are those of the type's own description, and those the clients that set the type really send.
 #include <curses.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/ui/client_keys.h"
 #include "ui/curses_input.h"
 
 namespace {
 constexpr char endMark = 0x19;  // Ctrl+Y: sent after each case, so that its events are known to be all
 
-// The screen library on a pipe, with the description of one terminal type.
+// The screen library on a pipe, with the description of one terminal type, set up as the program
+// sets up its own.
 class PipeScreen {
 public:
     explicit PipeScreen(const std::string& term) {
         if (pipe(fds) != 0) return;
+        input = std::make_unique<TCursesInput>(fds[0]);
         out = std::fopen("/dev/null", "w");
         in = fdopen(fds[0], "r");
         screen = newterm(term.c_str(), out, in);
@@ -29,11 +35,7 @@ public:
         raw();
         noecho();
         nonl();
-        keypad(stdscr, TRUE);
-        meta(stdscr, TRUE);
-        mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-        mouseinterval(0);
-        set_escdelay(TCursesInput::sequenceWaitMs);
+        TCursesInput::setUpScreen();
     }
     ~PipeScreen() {
         if (screen) {
@@ -62,7 +64,7 @@ public:
         std::vector<TEvent> got;
         for (;;) {
             TEvent e;
-            TCursesInput::Read r = input.read(e);
+            TCursesInput::Read r = input->read(e);
             if (r != TCursesInput::Read::event) {
                 ADD_FAILURE() << "the read ended without an event";
                 break;
@@ -79,23 +81,13 @@ private:
     FILE* out = nullptr;
     FILE* in = nullptr;
     SCREEN* screen = nullptr;
-    TCursesInput input{fds[0]};
+    std::unique_ptr<TCursesInput> input;  // made once the pipe it reads exists
 
     void write(const std::string& s) {
         ssize_t n = ::write(fds[1], s.data(), s.size());
         ASSERT_EQ(n, ssize_t(s.size()));
     }
 };
-
-struct Expected {
-    ushort what = evKeyDown;
-    ushort keyCode = 0;
-    char32_t charCode = 0;
-    ushort shift = 0;
-    TPoint where;
-};
-
-Expected key(ushort code, ushort shift = 0) { return {evKeyDown, code, 0, shift, {}}; }
 
 std::string shown(const std::string& s) {
     std::string out;
@@ -107,12 +99,6 @@ std::string shown(const std::string& s) {
     return out;
 }
 
-struct Row {
-    std::string bytes;
-    std::vector<Expected> events;
-    bool pause = false;
-};
-
 class TerminalKeys : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -122,107 +108,73 @@ protected:
     void TearDown() override { std::setlocale(LC_CTYPE, saved.c_str()); }
     std::string saved;
 };
+
+void expectEvents(const std::vector<TEvent>& got, const std::vector<ExpectedEvent>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        const ExpectedEvent& e = expected[i];
+        EXPECT_EQ(got[i].what, e.what) << "event " << i;
+        if (e.what == evKeyDown) {
+            EXPECT_EQ(got[i].keyDown.keyCode, e.keyCode) << "event " << i;
+            EXPECT_EQ(got[i].keyDown.charCode, e.charCode) << "event " << i;
+            EXPECT_EQ(got[i].keyDown.controlKeyState, e.shift) << "event " << i;
+        } else {
+            EXPECT_EQ(got[i].mouse.where, e.where) << "event " << i;
+            EXPECT_EQ(got[i].mouse.buttons, uchar(e.shift)) << "event " << i;
+            EXPECT_EQ(got[i].mouse.wheel, e.wheel) << "event " << i;
+        }
+    }
+}
 }  // namespace
 
 TEST_P(TerminalKeys, EachKeyInEveryFormIsOneEventAndEachClickADownAndUp) {
     PipeScreen s(GetParam());
-    ASSERT_TRUE(s.ok()) << "no terminal description for " << GetParam();
-    std::vector<Row> rows;
+    if (!s.ok()) GTEST_SKIP() << "no terminal description for " << GetParam() << " (package ncurses-term)";
+    std::vector<KeyRow> rows;
     // The keys as the terminal type's own description has them.
-    const std::pair<const char*, Expected> described[] = {
-        {"khome", key(kbHome)},
-        {"kend", key(kbEnd)},
-        {"kich1", key(kbIns)},
-        {"kdch1", key(kbDel)},
-        {"kpp", key(kbPgUp)},
-        {"knp", key(kbPgDn)},
-        {"kcuu1", key(kbUp)},
-        {"kcud1", key(kbDown)},
-        {"kcub1", key(kbLeft)},
-        {"kcuf1", key(kbRight)},
-        {"kcbt", key(kbShiftTab, kbShift)},
-        {"kf1", key(kbF1)},
-        {"kf2", key(kbF2)},
-        {"kf5", key(kbF5)},
-        {"kf10", key(kbF10)},
-        {"kf11", key(kbF11)},
-        {"kf12", key(kbF12)},
+    const std::pair<const char*, ExpectedEvent> described[] = {
+        {"khome", keyOf(kbHome)},
+        {"kend", keyOf(kbEnd)},
+        {"kfnd", keyOf(kbHome)},
+        {"kslt", keyOf(kbEnd)},
+        {"kich1", keyOf(kbIns)},
+        {"kdch1", keyOf(kbDel)},
+        {"kpp", keyOf(kbPgUp)},
+        {"knp", keyOf(kbPgDn)},
+        {"kcuu1", keyOf(kbUp)},
+        {"kcud1", keyOf(kbDown)},
+        {"kcub1", keyOf(kbLeft)},
+        {"kcuf1", keyOf(kbRight)},
+        {"kcbt", keyOf(kbShiftTab, kbShift)},
+        {"kf1", keyOf(kbF1)},
+        {"kf2", keyOf(kbF2)},
+        {"kf4", keyOf(kbF4)},
     };
     for (const auto& [cap, e] : described)
         if (std::string b = s.capability(cap); !b.empty()) rows.push_back({b, {e}});
-    // The same keys in the forms other terminals send, which the description may not have.
-    const Row otherForms[] = {
-        {"\033[1~", {key(kbHome)}},
-        {"\033[4~", {key(kbEnd)}},
-        {"\033[H", {key(kbHome)}},
-        {"\033[F", {key(kbEnd)}},
-        {"\033OH", {key(kbHome)}},
-        {"\033OF", {key(kbEnd)}},
-        {"\033[7~", {key(kbHome)}},
-        {"\033[8~", {key(kbEnd)}},
-        {"\033[2~", {key(kbIns)}},
-        {"\033[3~", {key(kbDel)}},
-        {"\033[5~", {key(kbPgUp)}},
-        {"\033[6~", {key(kbPgDn)}},
-        {"\033OP", {key(kbF1)}},
-        {"\033[11~", {key(kbF1)}},
-        {"\033[[A", {key(kbF1)}},
-        {"\033OS", {key(kbF4)}},
-        {"\033[14~", {key(kbF4)}},
-        {"\033[[D", {key(kbF4)}},
-        {"\033[21~", {key(kbF10)}},
-        {"\033[24~", {key(kbF12)}},
-        {"\033[A", {key(kbUp)}},
-        {"\033OB", {key(kbDown)}},
-        {"\033[D", {key(kbLeft)}},
-        {"\033OC", {key(kbRight)}},
-        {"\033[1;5H", {key(kbCtrlHome, kbCtrlShift)}},
-        {"\033[1;2D", {key(kbLeft, kbShift)}},
-        {"\033[7$", {key(kbHome, kbShift)}},
-    };
-    rows.insert(rows.end(), std::begin(otherForms), std::end(otherForms));
-    // Alt, a lone Esc, a stray byte, a sequence of no key.
-    rows.push_back({"\033<", {key(getAltCode('<'), kbAltShift)}});
-    rows.push_back({"\033>", {key(getAltCode('>'), kbAltShift)}});
-    rows.push_back({"\033s", {key(kbAltS, kbAltShift)}});
-    rows.push_back({"\033", {key(kbEsc)}, true});
-    rows.push_back({"\xf5" + s.capability("kf10"), {key(kbF10)}});
-    rows.push_back({"\xf5\033", {key(kbEsc)}, true});
-    rows.push_back({"\033[200~a", {{evKeyDown, 'a', U'a', 0, {}}}});
-    // A left click at column 4, row 2, as the terminal type reports it.
-    std::string mouse = s.capability("kmous");
-    std::string press, release;
-    if (mouse == "\033[<") {
-        press = "\033[<0;5;3M";
-        release = "\033[<0;5;3m";
-    } else if (mouse == "\033[M") {
-        press = std::string("\033[M") + char(32) + char(33 + 4) + char(33 + 2);
-        release = std::string("\033[M") + char(35) + char(33 + 4) + char(33 + 2);
-    }
-    if (!press.empty())
-        rows.push_back({press + release, {{evMouseDown, 0, 0, mbLeftButton, {4, 2}}, {evMouseUp, 0, 0, 0, {4, 2}}}});
+    // Its F5 to F12, unless the description gives them to the keypad (vt100's "F10" is keypad 8).
+    const std::pair<const char*, ushort> functionKeys[] = {
+        {"kf5", kbF5}, {"kf6", kbF6}, {"kf10", kbF10}, {"kf11", kbF11}, {"kf12", kbF12}};
+    for (const auto& [cap, code] : functionKeys)
+        if (std::string b = s.capability(cap); !b.empty() && b.rfind("\033O", 0) != 0)
+            rows.push_back({b, {keyOf(code)}});
+    // What the clients that set this type really send.
+    for (const TerminalClient& client : terminalClients())
+        if (std::string(client.term) == GetParam()) rows.insert(rows.end(), client.rows.begin(), client.rows.end());
+    for (const KeyRow& r : commonRows()) rows.push_back(r);
+    for (const KeyRow& r : mouseRows(s.capability("kmous"))) rows.push_back(r);
 
-    for (const Row& row : rows) {
+    for (const KeyRow& row : rows) {
         SCOPED_TRACE(shown(row.bytes));
-        std::vector<TEvent> got = s.events(row.bytes, row.pause);
-        ASSERT_EQ(got.size(), row.events.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            const Expected& e = row.events[i];
-            EXPECT_EQ(got[i].what, e.what);
-            if (e.what == evKeyDown) {
-                EXPECT_EQ(got[i].keyDown.keyCode, e.keyCode);
-                EXPECT_EQ(got[i].keyDown.charCode, e.charCode);
-                EXPECT_EQ(got[i].keyDown.controlKeyState, e.shift);
-            } else {
-                EXPECT_EQ(got[i].mouse.where, e.where);
-                EXPECT_EQ(got[i].mouse.buttons, uchar(e.shift));
-            }
-        }
+        expectEvents(s.events(row.bytes, row.pause), row.events);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TerminalKeys, ::testing::Values("xterm-256color", "screen-256color", "linux"),
+INSTANTIATE_TEST_SUITE_P(Types, TerminalKeys,
+                         ::testing::Values("xterm-256color", "screen-256color", "linux", "vt100", "vt220", "putty",
+                                           "rxvt-unicode-256color", "xterm-mono"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             return name.substr(0, name.find('-'));
+                             std::string name;
+                             for (char c : std::string(info.param)) name += std::isalnum((unsigned char)c) ? c : '_';
+                             return name;
                          });

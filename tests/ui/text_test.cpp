@@ -99,3 +99,23 @@ TEST(Cells, TheBufferKeepsWideCharactersWholeAndMarksOverTheirCharacter) {
     view.text(-1, 0, U"本", 0x30);
     EXPECT_EQ(c.row(0), "     xx   ");
 }
+
+TEST(Widths, AnEmojiSequenceTakesTheCellsOfItsFirstPictureAsTerminalsDrawIt) {
+    const std::u32string family = U"\U0001F468\u200D\U0001F469\u200D\U0001F467";  // man, woman, girl joined
+    EXPECT_EQ(textWidth(family), 2);
+    EXPECT_EQ(textWidth(U"a" + family + U"b"), 4);
+    EXPECT_EQ(fittingLength(U"a" + family + U"b", 3), 1 + family.size());  // never cut inside
+    EXPECT_EQ(fittingLength(U"a" + family + U"b", 2), 1u);
+    // Without joiners each picture keeps its own cells (a skin tone after its hand: 4, as tmux draws it).
+    EXPECT_EQ(textWidth(U"\U0001F44D\U0001F3FD"), 4);
+    TScreenBuffer b(10, 1);
+    TDrawSurface s(b, {0, 0}, TRect(0, 0, 10, 1));
+    EXPECT_EQ(s.text(0, 0, U"a" + family + U"b", 0x07), 4);
+    EXPECT_EQ(b.row(0), "a\U0001F468b      ");
+    EXPECT_TRUE(b.at(2, 0).isTail());
+    // A joiner alone is drawn as nothing.
+    TScreenBuffer lone(4, 1);
+    TDrawSurface t(lone, {0, 0}, TRect(0, 0, 4, 1));
+    EXPECT_EQ(t.text(0, 0, U"\u200Dx", 0x07), 1);
+    EXPECT_EQ(lone.row(0), "x   ");
+}

@@ -352,3 +352,60 @@ TEST(MessageBox, EnterSpaceKAndEscCloseIt) {
         EXPECT_TRUE(t.events.empty());
     }
 }
+
+TEST(Mouse, AKeyEndsTheWaitForAReleaseThatNeverCameAndActsAfterIt) {
+    Screen s;
+    auto* d = new TDialog(TRect(20, 5, 60, 14), "Box");
+    d->insert(new TButton(TRect(15, 6, 25, 8), "O~K~", cmOK, bfDefault));
+    // A press on the button, its release lost; then Esc.
+    s.terminal.events.push_back(ScriptedTerminal::mouse(evMouseDown, 38, 13));
+    s.terminal.press(kbEsc);
+    EXPECT_EQ(TProgram::deskTop->execView(d), cmCancel);  // the button was not pressed
+    TObject::destroy(d);
+}
+
+TEST(Mouse, APressOnTheStatusLineWhoseReleaseNeverCameGivesNoCommand) {
+    ScriptedTerminal terminal;
+    auto status = [](TRect r) {
+        r.a.y = r.b.y - 1;
+        return new TStatusLine(r, *new TStatusDef(0, 0xFFFF) + *new TStatusItem("~F10~ Quit", kbF10, cmQuit));
+    };
+    TApplication app(terminal, TProgInit{status, nullptr, &TProgram::initDeskTop});
+    terminal.events.push_back(ScriptedTerminal::mouse(evMouseDown, 2, 24));
+    terminal.events.push_back(ScriptedTerminal::mouse(evMouseMove, 3, 24));
+    terminal.press(kbF5);
+    TEvent e;
+    app.getEvent(e);
+    EXPECT_EQ(e.what, evNothing);  // the press, counted as released outside: nothing
+    app.getEvent(e);
+    EXPECT_EQ(e.what, evKeyDown);
+    EXPECT_EQ(e.keyDown.keyCode, kbF5);
+    // The key F10 in such a wait is the status line's command once the wait is over.
+    terminal.events.push_back(ScriptedTerminal::mouse(evMouseDown, 2, 24));
+    terminal.press(kbF10);
+    app.getEvent(e);
+    EXPECT_EQ(e.what, evNothing);
+    app.getEvent(e);
+    EXPECT_EQ(e.what, evCommand);
+    EXPECT_EQ(e.message.command, cmQuit);
+}
+
+TEST(Paste, APastedLetterOrBlankPressesNoButtonAndSelectsNoItem) {
+    TDialog d(TRect(0, 0, 40, 10), "");
+    auto* c = new TRadioButtons(TRect(2, 2, 20, 4), new TSItem("~E~gy", new TSItem("~K~ettö", nullptr)));
+    d.insert(c);
+    auto* b = new TButton(TRect(22, 2, 32, 4), "~O~K", cmOK, bfNormal);
+    d.insert(b);
+    d.setCurrent(c);
+    for (char32_t ch : {U'k', U' '}) {
+        TEvent e = ScriptedTerminal::key(ushort(ch), ch, kbPaste);
+        d.handleEvent(e);
+    }
+    EXPECT_EQ(c->value, 0u);
+    d.setCurrent(b);
+    for (char32_t ch : {U'o', U' '}) {
+        TEvent e = ScriptedTerminal::key(ushort(ch), ch, kbPaste);
+        d.handleEvent(e);
+        EXPECT_EQ(e.what, evKeyDown) << "not taken";
+    }
+}
