@@ -72,11 +72,11 @@ TEST(PortLine, TakingADeviceOrAnAddressLetsTheOtherGo) {
     t.tm_mday = 14;
     t.tm_wday = 1;
     EXPECT_TRUE(sendDate(dateSnapshotOf(t), line, host));
-    EXPECT_EQ(clock, (Bytes{7, 14, 0, 0, 0}));
     EXPECT_EQ(unit.nextLine(300), "") << "the exchange reached the device";
 
     ASSERT_EQ(line.initLine(unit.device()), LineOpen::opened);
-    server.join();
+    server.join();  // what the server saw is read once it is done
+    EXPECT_EQ(clock, (Bytes{7, 14, 0, 0, 0}));
     EXPECT_EQ(rest, std::vector<Element>{closed});
     EXPECT_EQ(locks.entries(), std::vector<std::string>{deviceLock});
     line.releaseLine();
