@@ -5,7 +5,7 @@
 
 #include "conventions/dialogs.h"
 #include "device/port_dialog.h"
-#include "device/serial_line.h"
+#include "device/port_line.h"
 #include "device/transfer_dialogs.h"
 #include "programs/dat_file_dialog.h"
 #include "programs/program_session.h"
@@ -21,7 +21,7 @@ extern const char makerMark[16];
 struct AppState {
     ProgramSession programs;
     PortSession ports;
-    SerialLine line;
+    PortLine line;
     DateSnapshot date;
 };
 

@@ -8,11 +8,11 @@ namespace {
 
 constexpr int releasingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-std::atomic<SerialLine*> held{nullptr};
+std::atomic<PortLine*> held{nullptr};
 struct sigaction before[3];
 
 void onSignal(int sig) {
-    if (SerialLine* line = held.exchange(nullptr)) line->releaseLineForSignal();
+    if (PortLine* line = held.exchange(nullptr)) line->releaseLineForSignal();
     // Ends the command as the signal would have: it comes again as soon as this handler returns.
     std::signal(sig, SIG_DFL);
     raise(sig);
@@ -20,7 +20,7 @@ void onSignal(int sig) {
 
 }  // namespace
 
-CommandPort::CommandPort(HostPaths host) : line_(SerialLine::defaultReceiveTimeoutMs, std::move(host)) {
+CommandPort::CommandPort(HostPaths host) : line_(std::move(host)) {
     held = &line_;
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -41,12 +41,13 @@ int loadFile(const std::string& path, ProgramTable& table) {
 }
 
 // The port of this run, opened and set up as the screen program opens it.
-int openPort(const CommandLine& command, SerialLine& line) {
+int openPort(const CommandLine& command, PortLine& line) {
     ChosenPort port;
     if (!choosePortForCommand(command.port, port)) return exitPort;
-    LineOpen result = line.initLine(port.device);
-    if (result == LineOpen::opened) return exitDone;
-    printMessage(commErrorText, port.name + ": " + std::string(lineOpenText(result)));
+    if (line.initLine(port.device) == LineOpen::opened) return exitDone;
+    // A port of this machine without a device is named by its COM number.
+    std::string failure = line.openFailure();
+    printMessage(commErrorText, port.device.empty() ? port.name + ": " + failure : failure);
     return exitPort;
 }
 
@@ -61,7 +62,7 @@ int readUnit(const CommandLine& command, ProgramTable& table) {
     if (!readPrograms(read, line, reporter)) return exitUnit;
     if (std::string fault = tableOutOfRangeText(read); !fault.empty()) {
         line.endProgress();
-        printMessage(commErrorText, port.line().devicePath() + ": hibás válasz: " + fault);
+        printMessage(commErrorText, port.line().portName() + ": hibás válasz: " + fault);
         return exitUnit;
     }
     table = read;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/clock_time.h"
+#include "device/network_address.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ const option longOptions[] = {
     {"csv", no_argument, nullptr, optionCsv},     {nullptr, 0, nullptr, 0},
 };
 
-// COM1 to COM4 in any case, or a path: a device in the working directory is named ./NAME.
+// COM1 to COM4 in any case, or a path: a device in the working directory is named ./NAME. (A
+// network address is checked on its own.)
 bool isPort(std::string_view port) {
     if (port.find('/') != std::string_view::npos) return true;
     return port.size() == 4 && strncasecmp(port.data(), "com", 3) == 0 && port[3] >= '1' && port[3] <= '4';
@@ -106,8 +108,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
                 error = "hiányzik a kapcsoló értéke: --port";
                 return false;
             }
-            if (!isPort(line.port)) {
-                error = "hibás port: " + line.port + " (COM1-COM4, vagy az eszköz útvonala /-rel)";
+            if (NetworkAddress address; isNetworkAddress(line.port)) {
+                if (AddressParse fault = parseNetworkAddress(line.port, address); fault != AddressParse::ok) {
+                    error = "hibás port: " + line.port + ": " + std::string(addressParseText(fault));
+                    return false;
+                }
+            } else if (!isPort(line.port)) {
+                error = "hibás port: " + line.port +
+                        " (COM1-COM4, az eszköz útvonala /-rel, vagy rfc2217://GÉP:PORT, tcp://GÉP:PORT)";
                 return false;
             }
             break;
@@ -150,7 +158,8 @@ const char* usageText() {
            "  ports         kiírja a COM1-COM4 eszközét és állandó neveit\n"
            "\n"
            "Kapcsolók:\n"
-           "  -p, --port PORT  COM1-COM4 vagy az eszköz útvonala; enélkül a zevlon7.cfg\n"
+           "  -p, --port PORT  COM1-COM4, az eszköz útvonala, vagy hálózati port:\n"
+           "                   rfc2217://GÉP:PORT, tcp://GÉP:PORT; enélkül a zevlon7.cfg\n"
            "                   portja, ennek híján COM1\n"
            "  -f, --force      read: a meglévö file-t is felülírja\n"
            "      --at IDÖ     clock: ehhez az idöhöz állít (\"ÉÉÉÉ-HH-NN ÓÓ:PP\")\n"

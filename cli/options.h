@@ -8,7 +8,7 @@ struct CommandLine {
     enum class Action { run, help, version } action = Action::run;
     std::string command;  // send, read, clock, check, list or ports
     std::string file;
-    std::string port;  // COMn or a device path; empty for the one in zevlon7.cfg
+    std::string port;  // COMn, a device path or a network address; empty for the one in zevlon7.cfg
     bool force = false;
     bool unit = false;
     bool csv = false;

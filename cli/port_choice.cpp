@@ -15,6 +15,7 @@ ChosenPort portOf(const PortSession& session) {
 }  // namespace
 
 bool choosePortForCommand(const std::string& option, ChosenPort& port) {
+    // A path, or a network address (already checked): "rfc2217://" has its slashes too.
     if (option.find('/') != std::string::npos) {
         port = {option, option};
         return true;

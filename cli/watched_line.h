@@ -1,18 +1,18 @@
 #pragma once
-// The serial line as a command drives it: it keeps what happened last, for the message that
+// The port's line as a command drives it: it keeps what happened last, for the message that
 // reports a failure, and shows how far a transfer got while standard error is a terminal.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "conventions/report.h"
-#include "device/serial_line.h"
+#include "device/port_line.h"
 
 class WatchedLine : public UnitLine {
 public:
     // `title` names the transfer on its progress line; empty for none (the clock's five bytes).
     // `sending`: the progress counts the bytes that have left the line, else those received.
-    WatchedLine(SerialLine& line, std::string_view title, bool sending);
+    WatchedLine(PortLine& line, std::string_view title, bool sending);
     ~WatchedLine() override;
     WatchedLine(const WatchedLine&) = delete;
     WatchedLine& operator=(const WatchedLine&) = delete;
@@ -24,6 +24,7 @@ public:
     void startExchange() override { line_.startExchange(); }
     void endExchange(bool complete) override { line_.endExchange(complete); }
     std::string openFailure() const override { return line_.openFailure(); }
+    std::string lostCause() const override { return line_.lostCause(); }
 
     // The device and why the exchange failed: the line broke off, a byte could not be sent, the
     // unit did not answer, or it answered with another byte.
@@ -34,7 +35,7 @@ public:
 private:
     void show(int data);
 
-    SerialLine& line_;
+    PortLine& line_;
     std::string title_;
     bool sending_;
     bool showProgress_;

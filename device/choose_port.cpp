@@ -1,9 +1,9 @@
 #include "conventions/dialog_host.h"
 #include "device/port_dialog.h"
-#include "device/serial_line.h"
+#include "device/port_line.h"
 #include "ui/tv.h"
 
-void choosePort(PortSession& session, DialogHost& host, SerialLine& line) {
+void choosePort(PortSession& session, DialogHost& host, PortLine& line) {
     if (session.portCount < 2) {
         session.portIndex = 0;
     } else {

@@ -8,14 +8,25 @@ Nanos monotonicNow() {
     return Nanos(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-timespec timespecOf(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
-
-void sleepUntil(Nanos until) {
-    timespec ts = timespecOf(until);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+Nanos monotonicOf(const timespec& real) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    Nanos ago = (Nanos(now.tv_sec) - real.tv_sec) * 1000000000 + (now.tv_nsec - real.tv_nsec);
+    return monotonicNow() - ago;
 }
 
-short waitFor(int fd, short events, Nanos deadline) {
+timespec timespecOf(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
+
+void tellInterrupted(const Interrupted& interrupted) {
+    if (interrupted) interrupted();
+}
+
+void sleepUntil(Nanos until, const Interrupted& interrupted) {
+    timespec ts = timespecOf(until);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) tellInterrupted(interrupted);
+}
+
+short waitFor(int fd, short events, Nanos deadline, const Interrupted& interrupted) {
     for (;;) {
         Nanos left = deadline - monotonicNow();
         if (left <= 0) return 0;
@@ -25,5 +36,6 @@ short waitFor(int fd, short events, Nanos deadline) {
         if (r > 0) return p.revents;
         if (r == 0) return 0;
         if (errno != EINTR) return POLLERR;
+        tellInterrupted(interrupted);
     }
 }

@@ -29,6 +29,12 @@ std::string_view lineOpenText(LineOpen result) {
     case LineOpen::terminalInUse: return "használatban lévö terminál";
     case LineOpen::notSettable: return "nem állítható be";
     case LineOpen::lost: return "állítsa be újra a portot";
+    case LineOpen::badAddress: return "hibás hálózati cím";
+    case LineOpen::unresolved: return "a gépnév nem oldható fel";
+    case LineOpen::refused: return "a kapcsolat elutasítva";
+    case LineOpen::unreachable: return "a szerver nem érhetö el";
+    case LineOpen::notRfc2217: return "nem RFC 2217-es szerver";
+    case LineOpen::broken: return "a kapcsolat megszakadt";
     case LineOpen::failed: break;
     }
     return "nem nyitható meg";

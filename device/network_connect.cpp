@@ -40,12 +40,12 @@ void reapFinishedLookups() {
     });
 }
 
-NetworkOpen lookupOfError(int error) {
+LineOpen lookupOfError(int error) {
     switch (error) {
-    case 0: return NetworkOpen::opened;
+    case 0: return LineOpen::opened;
     case EAI_SYSTEM:
-    case EAI_MEMORY: return NetworkOpen::failed;
-    default: return NetworkOpen::unresolved;  // no such name, no address for it, no answer in time
+    case EAI_MEMORY: return LineOpen::failed;
+    default: return LineOpen::unresolved;  // no such name, no address for it, no answer in time
     }
 }
 
@@ -54,7 +54,8 @@ bool isNumericHost(const NetworkAddress& address) {
     return inet_pton(address.isIpv6() ? AF_INET6 : AF_INET, address.host.c_str(), &buffer) == 1;
 }
 
-NetworkOpen resolve(const NetworkAddress& address, Nanos deadline, std::unique_ptr<Lookup>& lookup) {
+LineOpen resolve(const NetworkAddress& address, Nanos deadline, std::unique_ptr<Lookup>& lookup,
+                 const Interrupted& interrupted) {
     reapFinishedLookups();
     lookup = std::make_unique<Lookup>();
     lookup->name = address.host;
@@ -79,41 +80,41 @@ NetworkOpen resolve(const NetworkAddress& address, Nanos deadline, std::unique_p
         Nanos left = deadline - monotonicNow();
         if (left <= 0) break;
         timespec wait = timespecOf(left);
-        gai_suspend(list, 1, &wait);
+        if (gai_suspend(list, 1, &wait) == EAI_INTR) tellInterrupted(interrupted);
     }
     if (gai_cancel(&lookup->request) == EAI_NOTCANCELED) unfinishedLookups().push_back(lookup.release());
-    return NetworkOpen::unresolved;
+    return LineOpen::unresolved;
 }
 
-NetworkOpen connectionOfError(int error) {
+LineOpen connectionOfError(int error) {
     switch (error) {
-    case 0: return NetworkOpen::opened;
-    case ECONNREFUSED: return NetworkOpen::refused;
+    case 0: return LineOpen::opened;
+    case ECONNREFUSED: return LineOpen::refused;
     case ETIMEDOUT:
     case EHOSTUNREACH:
     case ENETUNREACH:
     case EHOSTDOWN:
     case ENETDOWN:
-    case EADDRNOTAVAIL: return NetworkOpen::unreachable;
-    default: return NetworkOpen::failed;
+    case EADDRNOTAVAIL: return LineOpen::unreachable;
+    default: return LineOpen::failed;
     }
 }
 
-NetworkOpen connectOne(const addrinfo& a, Nanos deadline, int& fd) {
+LineOpen connectOne(const addrinfo& a, Nanos deadline, int& fd, const Interrupted& interrupted) {
     fd = socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
-    if (fd < 0) return NetworkOpen::failed;
+    if (fd < 0) return LineOpen::failed;
     int error = 0;
     if (connect(fd, a.ai_addr, a.ai_addrlen) != 0) {
         error = errno;
         if (error == EINPROGRESS || error == EINTR) {
-            short ev = waitFor(fd, POLLOUT, deadline);
+            short ev = waitFor(fd, POLLOUT, deadline, interrupted);
             socklen_t size = sizeof error;
             if (ev == 0) error = ETIMEDOUT;
             else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
         }
     }
-    NetworkOpen result = connectionOfError(error);
-    if (result != NetworkOpen::opened) {
+    LineOpen result = connectionOfError(error);
+    if (result != LineOpen::opened) {
         close(fd);
         fd = -1;
     }
@@ -121,38 +122,39 @@ NetworkOpen connectOne(const addrinfo& a, Nanos deadline, int& fd) {
 }
 
 // A refusal says most: the host is there, nothing listens. Silence says more than a local fault.
-int rank(NetworkOpen result) {
+int rank(LineOpen result) {
     switch (result) {
-    case NetworkOpen::refused: return 2;
-    case NetworkOpen::unreachable: return 1;
+    case LineOpen::refused: return 2;
+    case LineOpen::unreachable: return 1;
     default: return 0;
     }
 }
 
 }  // namespace
 
-NetworkOpen connectTo(const NetworkAddress& address, Nanos deadline, int unackedLimitMs, int& fd) {
+LineOpen connectTo(const NetworkAddress& address, Nanos deadline, int unackedLimitMs, int& fd,
+                   const Interrupted& interrupted) {
     fd = -1;
     std::unique_ptr<Lookup> lookup;
-    NetworkOpen result = resolve(address, deadline, lookup);
-    if (result != NetworkOpen::opened) return result;
+    LineOpen result = resolve(address, deadline, lookup, interrupted);
+    if (result != LineOpen::opened) return result;
     std::vector<const addrinfo*> candidates;
     for (const addrinfo* a = lookup->request.ar_result; a; a = a->ai_next) candidates.push_back(a);
-    if (candidates.empty()) return NetworkOpen::unresolved;
-    NetworkOpen worst = NetworkOpen::failed;
+    if (candidates.empty()) return LineOpen::unresolved;
+    LineOpen worst = LineOpen::failed;
     for (size_t i = 0; i < candidates.size(); ++i) {
         // Each address has its share of the time left, so one that does not answer leaves time
         // for the next.
         Nanos now = monotonicNow();
         Nanos share = std::max<Nanos>(0, (deadline - now) / Nanos(candidates.size() - i));
-        result = connectOne(*candidates[i], now + share, fd);
-        if (result == NetworkOpen::opened) break;
+        result = connectOne(*candidates[i], now + share, fd, interrupted);
+        if (result == LineOpen::opened) break;
         if (rank(result) >= rank(worst)) worst = result;
     }
-    if (result != NetworkOpen::opened) return worst;
+    if (result != LineOpen::opened) return worst;
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     unsigned limit = unsigned(unackedLimitMs);
     setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &limit, sizeof limit);
-    return NetworkOpen::opened;
+    return LineOpen::opened;
 }

@@ -3,9 +3,9 @@
 #include "device/port_setting.h"
 
 class DialogHost;
-class SerialLine;
+class PortLine;
 class TDialog;
 
 // Asks for the port when there are two or more, then applies, remembers and opens it.
-void choosePort(PortSession& session, DialogHost& host, SerialLine& line);
+void choosePort(PortSession& session, DialogHost& host, PortLine& line);
 TDialog* portDialog(int n);

@@ -9,6 +9,8 @@
 #include <map>
 #include <string_view>
 
+#include "device/network_address.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,10 +39,11 @@ bool uartPresent(const std::string& entry) {
     return bool(in >> type) && type != 0;
 }
 
+// The items of ZEVLON7_PORTS: device paths and network addresses, whose own colons separate nothing.
 std::vector<std::string> splitPaths(std::string_view list) {
     std::vector<std::string> paths;
     for (;;) {
-        size_t colon = list.find(':');
+        size_t colon = list.find(':', networkAddressLength(list));
         paths.emplace_back(list.substr(0, colon));
         if (colon == std::string_view::npos) break;
         list.remove_prefix(colon + 1);
@@ -119,7 +122,9 @@ std::vector<SerialPort> findSerialPorts(const std::string& sysTtyRoot, const std
     if (portsVariable) {
         for (std::string& path : splitPaths(portsVariable)) {
             char real[PATH_MAX];
-            std::string device = !path.empty() && realpath(path.c_str(), real) ? std::string(real) : "";
+            // A network address names no device here: it is listed as it is, never looked up.
+            bool isDevice = !path.empty() && !isNetworkAddress(path) && realpath(path.c_str(), real);
+            std::string device = isDevice ? std::string(real) : "";
             ports.push_back(
                 {path, device, device.empty() ? std::vector<std::string>{} : stableNames(lastPart(device))});
         }

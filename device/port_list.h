@@ -18,7 +18,8 @@ struct SerialPort {
 // kernel's; at most maxPortCount. An adapter's port opens its by-path link, which stays with the
 // socket whatever number the kernel gives the adapter. A set `portsVariable` (colon-separated
 // device paths, COM1 first) replaces that list; an empty item keeps its place as a port with no
-// device.
+// device. An item may be a network address (rfc2217://HOST:PORT, tcp://HOST:PORT), whose own colons
+// separate nothing; it is taken as it is.
 std::vector<SerialPort> findSerialPorts(const std::string& sysTtyRoot, const std::string& devRoot,
                                         const char* portsVariable);
 std::vector<std::string> listSerialPorts(const std::string& sysTtyRoot, const std::string& devRoot,

@@ -15,60 +15,20 @@
 #include "device/line_settings.h"
 #include "device/serial_device.h"
 #include "device/terminal_use.h"
+#include "device/unit_protocol.h"
 
 namespace {
 
-using Nanos = long long;
-
-constexpr Nanos characterTime = 1000000000LL * 10 / 2400;
-constexpr Nanos msec = 1000000;
-// The longest the line waits for quiet: a unit's rest after the whole table it may still be sending.
-constexpr Nanos settleLimit = Nanos(SerialLine::unitRestMs) * msec + 500 * characterTime + 500 * msec;
-
-Nanos monotonicNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return Nanos(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// A moment of the real-time clock (a file's time) on the monotonic clock.
-Nanos monotonicOf(const timespec& real) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    Nanos ago = (Nanos(now.tv_sec) - real.tv_sec) * 1000000000 + (now.tv_nsec - real.tv_nsec);
-    return monotonicNow() - ago;
-}
-
-timespec toTimespec(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
-
-// A wait that a signal cut short tells `interrupted` (when set) before it goes on.
-void tell(const std::function<void()>& interrupted) {
-    if (interrupted) interrupted();
-}
-
-void sleepUntil(Nanos until, const std::function<void()>& interrupted) {
-    timespec ts = toTimespec(until);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) tell(interrupted);
-}
-
-// Waits for `events` until the monotonic `deadline`; the revents, 0 on time-out.
-short waitFor(int fd, short events, Nanos deadline, const std::function<void()>& interrupted) {
-    for (;;) {
-        Nanos left = deadline - monotonicNow();
-        if (left <= 0) return 0;
-        pollfd p{fd, events, 0};
-        timespec ts = toTimespec(left);
-        int r = ppoll(&p, 1, &ts, nullptr);
-        if (r > 0) return p.revents;
-        if (r == 0) return 0;
-        if (errno != EINTR) return POLLERR;
-        tell(interrupted);
-    }
-}
+constexpr Nanos msec = nanosPerMs;
+constexpr Nanos unitRest = Nanos(SerialLine::unitRestMs) * msec;
 
 bool lostDevice(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
 
 }  // namespace
+
+SerialLine::SerialLine(int receiveTimeoutMs, HostPaths host)
+    : receiveTimeoutMs_(receiveTimeoutMs), host_(std::move(host)),
+      rest_([this](Nanos deadline) { return listen(deadline); }) {}
 
 SerialLine::~SerialLine() { releaseLine(); }
 
@@ -76,7 +36,7 @@ LineOpen SerialLine::initLine(std::string_view devicePath) {
     if (devicePath != path_) {
         if (isOpen()) releaseLine();
         path_ = std::string(devicePath);
-        restUntil_ = 0;
+        rest_.forget();
     }
     if (!isOpen()) return open();
     if (!setUnitLine(fd_.load())) {
@@ -119,15 +79,12 @@ LineOpen SerialLine::takeDevice(int fd) {
     if (hardware && ioctl(fd, TIOCEXCL) != 0) return LineOpen::failed;
     // A lock file of our own tells that the last user of the line let it go, and without a note of
     // an exchange cut short, that it left the unit at rest.
-    atRest_ = lock == UucpLock::Take::taken && !lock_.staleFound();
-    sawInput_ = false;
+    rest_.taken(lock == UucpLock::Take::taken && !lock_.staleFound());
     outputPending_ = false;
     lineFreeAt_ = monotonicNow();
     if (lock_.staleFound()) restAfterStaleLock(fd);
-    if (std::optional<timespec> cut = lock_.cutShortSince(hardware ? nullptr : &st.st_ctim)) {
-        atRest_ = false;
-        restUntil_ = std::max(restUntil_.load(), monotonicOf(*cut) + Nanos(unitRestMs) * msec);
-    }
+    if (std::optional<timespec> cut = lock_.cutShortSince(hardware ? nullptr : &st.st_ctim))
+        rest_.mayBeBusyUntil(monotonicOf(*cut) + unitRest);
     return LineOpen::opened;
 }
 
@@ -140,8 +97,8 @@ void SerialLine::restAfterStaleLock(int fd) {
     timespec real;
     clock_gettime(CLOCK_REALTIME, &real);
     Nanos lastWritingEnds = (Nanos(st.st_mtime | 7) + 1) * 1000000000;
-    Nanos left = lastWritingEnds + Nanos(unitRestMs) * msec - (Nanos(real.tv_sec) * 1000000000 + real.tv_nsec);
-    if (left > 0) restUntil_ = monotonicNow() + std::min(left, Nanos(unitRestMs) * msec);
+    Nanos left = lastWritingEnds + unitRest - (Nanos(real.tv_sec) * 1000000000 + real.tv_nsec);
+    if (left > 0) rest_.mayBeBusyUntil(monotonicNow() + std::min(left, unitRest));
 }
 
 void SerialLine::reopenForExchange() {
@@ -173,7 +130,7 @@ void SerialLine::close(bool restore) {
     }
     lock_.release();
     outputPending_ = false;
-    inExchange_ = false;
+    rest_.released();
 }
 
 // The device went away: it has no settings left to give back.
@@ -185,9 +142,9 @@ void SerialLine::lose() {
 
 void SerialLine::releaseLine() {
     int fd = fd_.load();
-    if (fd >= 0 && inExchange_) endExchange(false);
+    if (fd >= 0 && rest_.inExchange()) endExchange(false);
     // Where no note can tell the next program of an exchange cut short, the unit is given its time here.
-    if (fd >= 0 && restUntil_ > monotonicNow() && !lock_.cutShortSince()) awaitRest(monotonicNow(), 0, false);
+    if (fd >= 0 && !lock_.cutShortSince()) rest_.awaitBeforeRelease();
     if (isOpen()) close(true);
     lastOpen_ = LineOpen::lost;
 }
@@ -198,10 +155,7 @@ void SerialLine::releaseLineForSignal() const noexcept {
     // Nothing of a broken-off exchange may reach the unit after the program, nor hold up its end.
     tcflush(fd, TCOFLUSH);
     giveBack(fd);
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    bool unitAtRest = !inExchange_ && restUntil_ <= Nanos(now.tv_sec) * 1000000000 + now.tv_nsec;
-    if (!unitAtRest) lock_.noteCutShortForSignal();
+    if (!rest_.atRestForSignal()) lock_.noteCutShortForSignal();
     lock_.releaseForSignal();
 }
 
@@ -222,7 +176,7 @@ int SerialLine::bytesLeft(int fd) const {
     int queued = 0;
     if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
     Nanos onLine = lineFreeAt_ - monotonicNow();
-    int carrying = onLine > 0 ? int((onLine + characterTime - 1) / characterTime) : 0;
+    int carrying = onLine > 0 ? int((onLine + characterNanos - 1) / characterNanos) : 0;
     int left = written_ - std::max(queued, carrying);
     return std::clamp(left, left_, written_);
 }
@@ -250,9 +204,9 @@ uint16_t SerialLine::sendByte(uint16_t value) {
         ssize_t n = ::write(fd, &byte, 1);
         if (n == 1) {
             outputPending_ = true;
-            receivedSinceSend_ = 0;
+            rest_.sent();
             ++written_;
-            lineFreeAt_ = std::max(lineFreeAt_, monotonicNow()) + characterTime;
+            lineFreeAt_ = std::max(lineFreeAt_, monotonicNow()) + characterNanos;
             return 0;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -293,12 +247,12 @@ SerialLine::Drain SerialLine::drainOutput() {
         }
         before = queued;
         reportBytesLeft(fd);
-        sleepUntil(now + std::min<Nanos>(queued * characterTime, 100 * msec), interrupted_);
+        sleepUntil(now + std::min<Nanos>(queued * characterNanos, 100 * msec), interrupted_);
     }
     // What the queue no longer holds may still be in the hardware's own buffer.
     while (tcdrain(fd) != 0) {
         if (errno == EINTR) {
-            tell(interrupted_);
+            tellInterrupted(interrupted_);
             continue;
         }
         if (lostDevice(errno)) return Drain::lost;
@@ -322,9 +276,9 @@ uint16_t SerialLine::receiveByte() {
         ssize_t n = ::read(fd, &byte, 1);
         if (n == 1) {
             // The far end answered: what was sent before has reached it.
-            lastInputAt_ = monotonicNow();
-            ++receivedSinceSend_;
-            lineFreeAt_ = std::min(lineFreeAt_, lastInputAt_);
+            Nanos now = monotonicNow();
+            rest_.received(now);
+            lineFreeAt_ = std::min(lineFreeAt_, now);
             reportBytesLeft(fd);
             return byte;
         }
@@ -335,7 +289,7 @@ uint16_t SerialLine::receiveByte() {
         if (n < 0 && errno == EINTR) continue;
         // While bytes may still be on their way out, the wait is cut into steps that tell of them.
         Nanos until = deadline;
-        if (watcher_ && left_ < written_) until = std::min(deadline, monotonicNow() + 10 * characterTime);
+        if (watcher_ && left_ < written_) until = std::min(deadline, monotonicNow() + 10 * characterNanos);
         short ev = waitFor(fd, POLLIN, until, interrupted_);
         if (ev == 0) {
             if (until < deadline) {
@@ -373,58 +327,35 @@ void SerialLine::flushInput() {
     if (!isOpen()) return;
     int fd = fd_.load();
     int waiting = 0;
-    if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) sawInput_ = true;
+    if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) rest_.inputWaiting();
     tcflush(fd, TCIFLUSH);
     int discarded = discardInput(fd);
     if (discarded < 0) lose();
-    else if (discarded > 0) sawInput_ = true;
+    else if (discarded > 0) rest_.inputWaiting();
 }
 
-// Discards what comes until the line has been quiet `quietFor` from `quietSince`, or, once a byte
-// came (or `sawInput`), for the unit's rest after it; never before restUntil_, and never longer
-// than the limit.
-void SerialLine::awaitRest(Nanos quietSince, Nanos quietFor, bool sawInput) {
-    Nanos start = monotonicNow(), limit = start + settleLimit, lastInput = sawInput ? start : 0;
-    for (;;) {
-        int fd = fd_.load();
-        if (fd < 0) return;
-        Nanos now = monotonicNow();
-        Nanos until =
-            std::max(restUntil_.load(), lastInput ? lastInput + Nanos(unitRestMs) * msec : quietSince + quietFor);
-        if (now >= until || now >= limit) return;
-        short ev = waitFor(fd, POLLIN, std::min(until, limit), interrupted_);
-        if (ev & POLLIN) {
-            int discarded = discardInput(fd);
-            if (discarded < 0) return lose();
-            if (discarded > 0) lastInput = monotonicNow();
-        } else if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
-            return lose();
-        }
+UnitRest::Heard SerialLine::listen(Nanos deadline) {
+    int fd = fd_.load();
+    if (fd < 0) return UnitRest::Heard::lost;
+    short ev = waitFor(fd, POLLIN, deadline, interrupted_);
+    if (ev & POLLIN) {
+        int discarded = discardInput(fd);
+        if (discarded >= 0) return discarded > 0 ? UnitRest::Heard::bytes : UnitRest::Heard::nothing;
+    } else if (!(ev & (POLLHUP | POLLERR | POLLNVAL))) {
+        return UnitRest::Heard::nothing;
     }
+    lose();
+    return UnitRest::Heard::lost;
 }
 
 void SerialLine::startExchange() {
-    if (!isOpen()) return;
-    inExchange_ = true;
-    bool saw = sawInput_;
-    sawInput_ = false;
-    Nanos now = monotonicNow();
-    if (atRest_ && !saw && restUntil_ <= now) return;
-    awaitRest(now, atRest_ ? 0 : Nanos(quietLineMs) * msec, saw);
+    if (isOpen()) rest_.start();
 }
 
 void SerialLine::endExchange(bool complete) {
-    inExchange_ = false;
-    atRest_ = complete;
-    if (complete) {
-        // A unit that ended by sending several bytes in a row (a table) may send more than it
-        // should: such bytes come back to back, and must not pass for the next acknowledge.
-        if (receivedSinceSend_ > 1) awaitRest(lastInputAt_, 3 * characterTime, false);
-        lock_.clearCutShort();
-        return;
-    }
-    restUntil_ = std::max(restUntil_.load(), lineFreeAt_ + Nanos(unitRestMs) * msec);
-    lock_.noteCutShort();
+    rest_.end(complete, lineFreeAt_);
+    if (complete) lock_.clearCutShort();
+    else lock_.noteCutShort();
 }
 
 void SerialLine::pause(int milliseconds) { sleepUntil(monotonicNow() + Nanos(milliseconds) * msec, interrupted_); }

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "device/deadline.h"
 #include "device/line_open.h"
 #include "device/unit_line.h"
+#include "device/unit_rest.h"
 #include "device/uucp_lock.h"
 
 // Where the host keeps what the line consults; tests give folders of their own.
@@ -21,16 +23,12 @@ class SerialLine : public UnitLine {
 public:
     static constexpr int defaultReceiveTimeoutMs = 4000;
     static constexpr int sendTimeoutMs = 500;  // a character takes about 4.2 ms
-    // A unit left inside an exchange gives it up after its own receive time-out of silence, taken
-    // here to be the program's, and a margin.
-    static constexpr int unitRestMs = defaultReceiveTimeoutMs + 500;
-    // Without a lock of its own the program cannot know how the last user left the line: it first
-    // listens this long (six character times) for a unit still sending.
-    static constexpr int quietLineMs = 25;
+    static constexpr int unitRestMs = UnitRest::restMs;
+    static constexpr int quietLineMs = UnitRest::quietLineMs;
+    static_assert(unitRestMs > defaultReceiveTimeoutMs, "the unit's rest is its time-out and a margin");
 
     // The program waits defaultReceiveTimeoutMs for each byte; tests may wait less.
-    explicit SerialLine(int receiveTimeoutMs = defaultReceiveTimeoutMs, HostPaths host = {})
-        : receiveTimeoutMs_(receiveTimeoutMs), host_(std::move(host)) {}
+    explicit SerialLine(int receiveTimeoutMs = defaultReceiveTimeoutMs, HostPaths host = {});
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
     // Lets the device go, as releaseLine does.
@@ -84,15 +82,13 @@ public:
     LineOpen lastOpen() const { return lastOpen_; }
 
 private:
-    using Nanos = long long;
-
     LineOpen open();
     LineOpen takeDevice(int fd);
     void reopenForExchange();
     void giveBack(int fd) const noexcept;
     void close(bool restore);
     void lose();
-    void awaitRest(Nanos quietSince, Nanos quietFor, bool sawInput);
+    UnitRest::Heard listen(Nanos deadline);
     int discardInput(int fd);
     void restAfterStaleLock(int fd);
     enum class Drain { done, stalled, lost };
@@ -110,16 +106,7 @@ private:
     UucpLock lock_;
     bool outputPending_ = false;
     LineOpen lastOpen_ = LineOpen::noPort;
-
-    // Whether the unit is known to be at rest, and the earliest moment (monotonic) a command byte
-    // may go when it may not be.
-    bool atRest_ = false;
-    bool sawInput_ = false;
-    // When the last byte came, and how many came since the last one sent.
-    Nanos lastInputAt_ = 0;
-    int receivedSinceSend_ = 0;
-    std::atomic<bool> inExchange_{false};
-    std::atomic<Nanos> restUntil_{0};
+    UnitRest rest_;
 
     // Bytes sent since watchOutput, those known to have left, and when the last would be through
     // at 2400 baud.

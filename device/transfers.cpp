@@ -32,6 +32,12 @@ bool lineReady(UnitLine& line, Reporter& reporter) {
     return false;
 }
 
+// The communication-error text for an exchange that failed, with the line's cause when it has one.
+std::string commErrorOf(const UnitLine& line) {
+    std::string cause = line.lostCause();
+    return cause.empty() ? std::string(commErrorText) : commErrorNaming(cause);
+}
+
 // From the command byte on: the line is told when the exchange is over, before its outcome is
 // reported, and whether it completed; one left on any other way is broken off.
 class Exchange {
@@ -103,7 +109,7 @@ bool sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter) 
     Exchange exchange(line);
     if (replyTo(line.sendByte(dcSetClock) == 0, line) != dcAck) {
         exchange.end(false);
-        reporter.report(messageWarning, commErrorText);
+        reporter.report(messageWarning, commErrorOf(line));
         return false;
     }
     line.pause(ackPauseMs);
@@ -124,7 +130,7 @@ bool sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter)
     for (int block = 0; block < 2; ++block) {
         if (replyTo(sent, line) != dcAck) {
             exchange.end(false);
-            reporter.report(messageWarning, commErrorText);
+            reporter.report(messageWarning, commErrorOf(line));
             return false;
         }
         line.pause(ackPauseMs);
@@ -144,7 +150,7 @@ bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter) {
         complete = received[size_t(i)] != rxTimeout;
     }
     if (!exchange.end(complete)) {
-        reporter.report(messageWarning, commErrorText);
+        reporter.report(messageWarning, commErrorOf(line));
         return false;
     }
     for (int i = 0; i < programCount; ++i) {

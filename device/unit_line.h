@@ -1,5 +1,6 @@
 #pragma once
-// The byte line the unit protocol talks over: the serial line in the program, a script in tests.
+// The byte line the unit protocol talks over: the port's line in the program (a local device or a
+// port on the network), a script in tests.
 #include <cstdint>
 #include <string>
 
@@ -24,4 +25,8 @@ public:
     // After flushInput: empty when the line can be used, else the device and why it could not be
     // opened, one line of text for the message that ends the exchange.
     virtual std::string openFailure() const { return {}; }
+    // After an exchange that failed: where the line itself ended it and has a cause to name (a
+    // connection that broke), the port and why, for the message's third line; else empty. A local
+    // device that hangs up is what the message already asks the user to check.
+    virtual std::string lostCause() const { return {}; }
 };

@@ -74,9 +74,12 @@ bool before(const timespec& a, const timespec& b) {
 }  // namespace
 
 UucpLock::Take UucpLock::take(const std::string& folder, const std::string& devicePath, const timespec* deviceMade) {
+    return takeNamed(folder, deviceName(devicePath), deviceMade);
+}
+
+UucpLock::Take UucpLock::takeNamed(const std::string& folder, const std::string& name, const timespec* deviceMade) {
     release();
     staleFound_ = false;
-    std::string name = deviceName(devicePath);
     path_ = folder + "/LCK.." + name;
     notePath_ = folder + "/zevlon7.." + name;
     noted_ = false;

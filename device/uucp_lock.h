@@ -25,6 +25,8 @@ public:
     // `deviceMade`, a lock written before it is of an earlier device of that name (a pseudo-terminal's
     // number is soon given again) and is replaced whoever holds it.
     Take take(const std::string& folder, const std::string& devicePath, const timespec* deviceMade = nullptr);
+    // The same for what has no device of its own (a port on the network), by the NAME of its lock.
+    Take takeNamed(const std::string& folder, const std::string& name, const timespec* deviceMade = nullptr);
     // Removes our lock file, if it is still ours.
     void release();
     // The same with only async-signal-safe calls, for a program that is ending.

@@ -5,10 +5,14 @@
 // that another program holds, output that cannot be written, causes named for what they are.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,6 +28,7 @@
 #include "programs/program_file.h"
 #include "tests/cli/command_run.h"
 #include "tests/cli/command_unit.h"
+#include "tests/device/fake_com_server.h"
 #include "tests/device/pty.h"
 #include "tests/device/unit_process.h"
 #include "tests/support/broken_program_files.h"
@@ -57,15 +62,6 @@ std::string unitState(int number = 0, const UnitRecord& record = {}) {
     }
     return s;
 }
-
-// The last figure a progress line showed: NNN of "NNN/500".
-int lastShown(const std::string& progress) {
-    size_t at = progress.rfind("/500");
-    if (at == std::string::npos || at < 3) return -1;
-    return std::stoi(progress.substr(at - 3, 3));
-}
-
-bool lockFolderWritable() { return access("/run/lock", W_OK) == 0; }
 
 std::string lockOf(const std::string& device) { return "/run/lock/LCK.." + device.substr(device.rfind('/') + 1); }
 
@@ -374,23 +370,16 @@ TEST(LineAsFound, ACommandEndedBySignalLetsThePortGoAtOnce) {
 TEST(Locks, APortWithALiveLockFileIsAnotherProgramsPort) {
     if (!lockFolderWritable()) GTEST_SKIP() << "/run/lock takes no lock file of this user";
     Bench b;
-    pid_t minicom = fork();
-    if (minicom == 0) {
-        pause();
-        _exit(0);
-    }
-    char lock[16];
-    std::snprintf(lock, sizeof lock, "%10d\n", int(minicom));
-    writeFile(lockOf(b.unit.device()), lock);
+    OtherProgram minicom;
+    writeFile(lockOf(b.unit.device()), minicom.lockText());
     CommandRun r = b.run({"clock"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, commError + b.unit.device() + ": más program használja)\n");
-    EXPECT_EQ(readFile(lockOf(b.unit.device())), lock) << "minicom's lock was touched";
+    EXPECT_EQ(readFile(lockOf(b.unit.device())), minicom.lockText()) << "minicom's lock was touched";
     EXPECT_EQ(b.unit.nextLine(300), "");
 
     // minicom ends without removing its lock: that lock is stale, removed and replaced by ours.
-    kill(minicom, SIGKILL);
-    waitpid(minicom, nullptr, 0);
+    minicom.end();
     CommandRun after = b.run({"clock"});
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_FALSE(std::filesystem::exists(lockOf(b.unit.device())));
@@ -551,4 +540,34 @@ TEST(Ports, ListsEachPortWithItsDevice) {
     EXPECT_EQ(r.out, "COM1  " + link + " (" + b.unit.device() + ")\nCOM2  (nincs eszköz)\nCOM3  /dev/zevlon7-none\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(b.run({"ports", "--port", "COM1"}).status, 2);
+}
+
+// A network port of ZEVLON7_PORTS is shown as it is written and never connected to for it: a
+// connection would take the server's one connection from whoever uses the unit.
+TEST(Ports, ANetworkPortIsListedAsWrittenWithoutAConnection) {
+    uint16_t port = 0;
+    int listener = fake::loopbackSocket(4, port);
+    ASSERT_GE(listener, 0);
+    const std::string server = "rfc2217://127.0.0.1:" + std::to_string(port);
+    Bench b;
+    CommandRun r = b.run({"ports"}, {.ports = server + ":" + b.unit.device() + ":tcp://[::1]:4001:tcp://kazan"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "COM1  " + server + "\nCOM2  " + b.unit.device() + "\nCOM3  tcp://[::1]:4001\nCOM4  tcp://kazan\n");
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "the server was connected to";
+    close(listener);
+}
+
+// An address that is none: given to --port it is a usage error; an item of ZEVLON7_PORTS keeps its
+// place, and the port it stands for cannot be opened, for that reason.
+TEST(Causes, AMalformedAddressIsAUsageErrorOrThePortsFault) {
+    Bench b;
+    CommandRun option = b.run({"clock", "--port", "tcp://kazan"});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.err, "zevlon7: hibás port: tcp://kazan: hiányzik a TCP port száma\nBövebben: zevlon7 --help\n");
+    CommandRun listed = b.run({"clock", "--port", "COM2"}, {.ports = b.unit.device() + ":tcp://kazan:x20"});
+    EXPECT_EQ(listed.status, 4);
+    EXPECT_EQ(listed.err, commError + "tcp://kazan:x20: hibás TCP port szám (1-65535))\n");
+    EXPECT_EQ(b.unit.nextLine(300), "") << "the unit of COM1 was used";
 }

@@ -10,6 +10,7 @@
 #include "cli/command_port.h"
 #include "cli/messages.h"
 #include "cli/port_listing.h"
+#include "tests/device/fake_com_server.h"
 #include "tests/device/pty.h"
 #include "tests/support/test_files.h"
 
@@ -52,6 +53,34 @@ TEST(PortListing, NamesEachPortsDeviceAndItsStableNames) {
     EXPECT_EQ(portListing({}), "");
 }
 
+namespace {
+
+// A command in a child that takes `port` and sends the command byte of an exchange, then waits for
+// a signal to end it: its process, or -1 when it could not take the port.
+pid_t commandInAnExchange(const HostPaths& host, const std::string& port) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t command = fork();
+    if (command == 0) {
+        CommandPort held(host);
+        char ok = held.line().initLine(port) == LineOpen::opened ? 'y' : 'n';
+        held.line().startExchange();
+        held.line().sendByte(0xEE);
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char ok = 0;
+    bool taken = read(ready[0], &ok, 1) == 1 && ok == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    if (taken) return command;
+    kill(command, SIGKILL);
+    waitpid(command, nullptr, 0);
+    return -1;
+}
+
+}  // namespace
+
 // A command killed by a signal while it holds a serial port with hardware behind it: the port is no
 // longer exclusive, locked or set up for the unit once the command is gone, not 5 s later.
 TEST(CommandPort, ASignalGivesTheLineBackBeforeTheCommandEnds) {
@@ -62,20 +91,9 @@ TEST(CommandPort, ASignalGivesTheLineBackBeforeTheCommandEnds) {
         TempDir locks;
         int holder = cooked(pty);
         termios before = settingsOf(pty.device);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t command = fork();
-        if (command == 0) {
-            CommandPort port({.charDeviceRoot = hardware.path(), .lockDir = locks.path().string()});
-            char ok = port.line().initLine(pty.device) == LineOpen::opened ? 'y' : 'n';
-            port.line().startExchange();
-            port.line().sendByte(0xEE);
-            if (write(ready[1], &ok, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        char ok = 0;
-        ASSERT_EQ(read(ready[0], &ok, 1), 1);
-        ASSERT_EQ(ok, 'y');
+        pid_t command =
+            commandInAnExchange({.charDeviceRoot = hardware.path(), .lockDir = locks.path().string()}, pty.device);
+        ASSERT_GT(command, 0);
         int exclusive = 0;
         ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0);
         EXPECT_NE(exclusive, 0);
@@ -94,7 +112,29 @@ TEST(CommandPort, ASignalGivesTheLineBackBeforeTheCommandEnds) {
         EXPECT_EQ(locks.entries(),
                   std::vector<std::string>{"zevlon7.." + pty.device.substr(pty.device.rfind('/') + 1)});
         close(holder);
-        close(ready[0]);
-        close(ready[1]);
+    }
+}
+
+// The same for a port on the network: DTR and RTS dropped on the server's line, the connection
+// ended, the lock removed and the note of the cut exchange left.
+TEST(CommandPort, ASignalGivesANetworkPortBackToo) {
+    using namespace fake;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir locks;
+        std::vector<Element> rest;
+        Server server([&](Connection& c, int) {
+            if (c.setUp()) rest = c.rest();
+        });
+        pid_t command = commandInAnExchange({.lockDir = locks.path().string()}, server.address().text());
+        ASSERT_GT(command, 0);
+        kill(command, sig);
+        int status = 0;
+        waitpid(command, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        server.join();
+        // The command byte never went: nothing of a broken exchange reaches the unit after the command.
+        EXPECT_EQ(rest, (std::vector<Element>{dtrOff, rtsOff, closed}));
+        EXPECT_EQ(locks.entries(), std::vector<std::string>{"zevlon7..net-127.0.0.1-" + std::to_string(server.port())});
     }
 }

@@ -1,6 +1,10 @@
 #pragma once
 // A working directory with a sound program file, and a simulated unit of its own, for running the
 // built program's commands against it.
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,45 @@
 #include "tests/support/test_files.h"
 
 inline const std::string fixtures = ZEVLON7_CLI_FIXTURES;
+
+// The last figure a progress line showed: NNN of "NNN/500".
+inline int lastShown(const std::string& progress) {
+    size_t at = progress.rfind("/500");
+    if (at == std::string::npos || at < 3) return -1;
+    return std::stoi(progress.substr(at - 3, 3));
+}
+
+// Whether this user may make lock files where the program makes them.
+inline bool lockFolderWritable() { return access("/run/lock", W_OK) == 0; }
+
+// A live process that stands for another program holding a port (minicom), and the lock file it
+// would write for it. It ends with the object, or at end(), leaving its lock, if any, stale.
+class OtherProgram {
+public:
+    OtherProgram() : pid_(fork()) {
+        if (pid_ == 0) {
+            pause();
+            _exit(0);
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%10d\n", int(pid_));
+        lock_ = text;
+    }
+    ~OtherProgram() { end(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    void end() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    const std::string& lockText() const { return lock_; }
+
+private:
+    pid_t pid_;
+    std::string lock_;
+};
 
 // Keeps what the core reports, as the menus would show it.
 class KeptReports : public Reporter {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "device/network_address.h"
+#include "device/unit_protocol.h"
 
 namespace fake {
 
@@ -24,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr uint8_t NOP = 241, GA = 249, DM = 242;
-constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, COMPORT = 44;
+constexpr uint8_t BINARY = 0, TELNET_ECHO = 1, SGA = 3, TTYPE = 24, COMPORT = 44;
 
 inline Bytes doubled(const Bytes& data) {
     Bytes wire;
@@ -49,6 +50,11 @@ struct Element {
     Bytes bytes;  // the data byte; the command's bytes after IAC; the subnegotiation's content
     bool operator==(const Element&) const = default;
 };
+
+// What a client sends when it lets the line go: DTR off, RTS off, and the end of the connection.
+const Element dtrOff{Element::subnegotiation, {COMPORT, 5, 9}};
+const Element rtsOff{Element::subnegotiation, {COMPORT, 5, 12}};
+const Element closed{Element::closed, {}};
 
 class Connection {
 public:
@@ -96,6 +102,22 @@ public:
                 if (c < 0) return {Element::closed, content};
             }
             content.push_back(uint8_t(c));
+        }
+    }
+    // The unit's part of a clock exchange once its command byte came: the acknowledge, the clock's
+    // five bytes, the acknowledge. The five bytes.
+    Bytes answerClock() {
+        sendData({dcAck});
+        Bytes clock = data(clockRecordSize);
+        sendData({dcAck});
+        return clock;
+    }
+    // Everything else the client sends until it closes the connection (or falls silent).
+    std::vector<Element> rest() {
+        std::vector<Element> rest;
+        for (;;) {
+            rest.push_back(next());
+            if (rest.back().kind == Element::closed || rest.back().kind == Element::timedOut) return rest;
         }
     }
     // The next `count` data bytes, with whatever else came between them in `others`.
@@ -182,20 +204,38 @@ private:
     size_t next_ = 0;
 };
 
+// A TCP socket on a free port of 127.0.0.1, listening with `backlog` unless it is negative; -1
+// when the system gives none.
+inline int loopbackSocket(int backlog, uint16_t& port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (backlog >= 0 && listen(fd, backlog) != 0) || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// A loopback port with nothing behind it.
+inline uint16_t closedPort() {
+    uint16_t port = 0;
+    int fd = loopbackSocket(-1, port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
 class Server {
 public:
     // `script` runs on each of the first `connections` connections in turn; `telnet` tells
     // whether it reads the client's bytes as Telnet.
     Server(std::function<void(Connection&, int)> script, int connections = 1, bool telnet = true)
-        : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 4) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
+        : listener_(loopbackSocket(4, port_)) {
+        if (listener_ < 0) return;
         thread_ = std::thread([this, script, connections, telnet] {
             for (int i = 0; i < connections && !stop_; ++i) {
                 pollfd p{listener_, POLLIN, 0};
@@ -224,8 +264,8 @@ public:
     }
 
 private:
+    uint16_t port_ = 0;  // before listener_, which sets it
     int listener_;
-    uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

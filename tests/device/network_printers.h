@@ -1,12 +1,12 @@
 #pragma once
-// The network line's values as a failed expectation shows them.
+// The line's outcomes and the network address's values as a failed expectation shows them.
 #include <ostream>
 
+#include "device/line_open.h"
 #include "device/network_address.h"
-#include "device/network_open.h"
 
-inline void PrintTo(NetworkOpen result, std::ostream* os) {
-    *os << (result == NetworkOpen::opened ? "opened" : networkOpenText(result));
+inline void PrintTo(LineOpen result, std::ostream* os) {
+    *os << (result == LineOpen::opened ? "opened" : lineOpenText(result));
 }
 
 inline void PrintTo(NetworkProtocol protocol, std::ostream* os) {

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "device/port_dialog.h"
-#include "device/serial_line.h"
+#include "device/port_line.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/shared_files.h"
 #include "tests/support/test_files.h"
@@ -83,7 +83,7 @@ protected:
     PortSession session;
     std::string indicator;
     ScriptedHost host;
-    SerialLine line;
+    PortLine line;
 };
 
 TEST_F(ChoosePort, TheDialogPresetsTheCurrentPortAndOkTakesTheChoice) {
@@ -100,7 +100,7 @@ TEST_F(ChoosePort, TheDialogPresetsTheCurrentPortAndOkTakesTheChoice) {
     EXPECT_EQ(indicator, "COM1");
     EXPECT_EQ(readFile(session.configPath), "Soros port: COM1");
     EXPECT_TRUE(line.isOpen());
-    EXPECT_EQ(line.devicePath(), com1.device);
+    EXPECT_EQ(line.portName(), com1.device);
 }
 
 TEST_F(ChoosePort, EscKeepsThePortAndStillRewritesTheFile) {
@@ -114,7 +114,7 @@ TEST_F(ChoosePort, EscKeepsThePortAndStillRewritesTheFile) {
     EXPECT_EQ(session.portIndex, 1);
     EXPECT_EQ(indicator, "COM2");
     EXPECT_EQ(readFile(session.configPath), "Soros port: COM2");
-    EXPECT_EQ(line.devicePath(), com2.device);
+    EXPECT_EQ(line.portName(), com2.device);
 }
 
 TEST_F(ChoosePort, OneOrNoPortTakesCom1WithoutAsking) {

@@ -128,6 +128,45 @@ TEST(PortList, TheVariableReplacesTheMachinesList) {
     EXPECT_EQ(listSerialPorts(root, "/dev", "1:2:3:4:5:6:7:8:9").size(), 7u);
 }
 
+// The colons inside a network address separate nothing; a malformed one keeps its place, for its
+// fault to be named when it is used.
+TEST(PortList, NetworkAddressesInTheVariableAreItemsWithTheirColons) {
+    using Ports = std::vector<std::string>;
+    const struct {
+        const char* variable;
+        Ports ports;
+    } cases[] = {
+        {"rfc2217://kazan:2000", {"rfc2217://kazan:2000"}},
+        {"rfc2217://kazan:2000:tcp://[fd00::7]:4001:/dev/ttyUSB0",
+         {"rfc2217://kazan:2000", "tcp://[fd00::7]:4001", "/dev/ttyUSB0"}},
+        {"/dev/ttyS0:tcp://10.0.0.5:4001:", {"/dev/ttyS0", "tcp://10.0.0.5:4001", ""}},
+        {"tcp://[::1]:2000::/tmp/unit", {"tcp://[::1]:2000", "", "/tmp/unit"}},
+        {"tcp://kazan:/dev/ttyUSB0", {"tcp://kazan:/dev/ttyUSB0"}},  // no port: the rest is its text
+        {"tcp://kazan:x1:/tmp/unit", {"tcp://kazan:x1", "/tmp/unit"}},
+        {"tcp://[::1]x:/tmp/unit", {"tcp://[::1]x", "/tmp/unit"}},
+        {"tcp://kazan", {"tcp://kazan"}},
+    };
+    TempDir sys;
+    for (const auto& c : cases)
+        EXPECT_EQ(listSerialPorts(sys.path().string(), "/dev", c.variable), c.ports) << c.variable;
+}
+
+// A network port is listed as it is written, with no device behind it: it is never looked up as
+// a path, not even where the working directory holds one of that name.
+TEST(PortList, ANetworkAddressHasNoDeviceNorStableNames) {
+    TempDir sys, work;
+    std::filesystem::create_directories(work / "rfc2217:");
+    writeFile(work / "rfc2217:/kazan:2000", "");
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    std::vector<SerialPort> ports = findSerialPorts(sys.path().string(), "/dev", "rfc2217://kazan:2000");
+    std::filesystem::current_path(before);
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].device, "rfc2217://kazan:2000");
+    EXPECT_EQ(ports[0].kernelDevice, "");
+    EXPECT_TRUE(ports[0].stableNames.empty());
+}
+
 TEST(ApplyPort, SetsTheBaseAndShowsTheIndicator) {
     const uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
     for (int16_t i = 0; i < 4; ++i) {

@@ -74,13 +74,15 @@ protected:
     void TearDown() override {
         line.release();
         server.reset();
-        if (unit) EXPECT_EQ(unit->stop(), 0);
+        if (unit) {
+            EXPECT_EQ(unit->stop(), 0);
+        }
     }
 
-    TempDir folder;
+    TempDir folder, locks;
     std::unique_ptr<UnitProcess> unit;
     std::unique_ptr<Ser2netProcess> server;
-    NetworkLine line{limits};
+    NetworkLine line{limits, locks.path().string()};
     RecordingHost host;
 };
 
@@ -92,7 +94,7 @@ protected:
     void start(std::vector<std::string> unitArgs = {}) {
         startServer(unitArgs);
         if (HasFatalFailure()) return;
-        ASSERT_EQ(line.open(address()), NetworkOpen::opened) << server->log();
+        ASSERT_EQ(line.open(address()), LineOpen::opened) << server->log();
     }
 };
 
@@ -142,8 +144,8 @@ TEST_P(Ser2netExchange, TheServerStoppedInTheMiddleOfAWriteEndsItAtOnce) {
     // of the first half, which it has just stored.
     start({"--late", "1000"});
     line.release();
-    NetworkLine slow(NetworkLine::Limits{.receiveMs = 4000});
-    ASSERT_EQ(slow.open(address()), NetworkOpen::opened);
+    NetworkLine slow(NetworkLine::Limits{.receiveMs = 4000}, locks.path().string());
+    ASSERT_EQ(slow.open(address()), LineOpen::opened);
     ProgramTable table = sampleTable();
     std::atomic<bool> done{false};
     bool sent = true;
@@ -163,23 +165,26 @@ TEST_P(Ser2netExchange, TheServerStoppedInTheMiddleOfAWriteEndsItAtOnce) {
     exchange.join();
     EXPECT_LT(msSince(stopped), 500);
     EXPECT_FALSE(sent);
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{{commErrorText, 0x400}}));
-    EXPECT_EQ(slow.lastOpen(), NetworkOpen::broken);
-    EXPECT_EQ(slow.openFailure(), address().text() + ": megszakadt a kapcsolat");
+    EXPECT_EQ(host.messages,
+              (std::vector<ShownMessage>{{commErrorNaming(address().text() + ": a kapcsolat megszakadt"), 0x400}}));
+    EXPECT_EQ(slow.lastOpen(), LineOpen::broken);
+    EXPECT_EQ(slow.openFailure(), address().text() + ": a kapcsolat megszakadt");
 
     // The next command finds no server, and says so before it sends anything.
     host.messages.clear();
     EXPECT_FALSE(sendDate(dateSnapshotOf(std::tm{}), slow, host));
-    EXPECT_EQ(host.messages, (std::vector<ShownMessage>{
-                                 {commErrorNaming(address().text() + ": a szerver elutasítja a kapcsolatot"), 0x400}}));
+    EXPECT_EQ(host.messages,
+              (std::vector<ShownMessage>{{commErrorNaming(address().text() + ": a kapcsolat elutasítva"), 0x400}}));
     slow.release();
 }
 
 TEST_P(Ser2netExchange, ASecondProgramIsSentAwayWhileTheFirstHoldsThePort) {
     start();
-    NetworkLine second(limits);
-    EXPECT_EQ(second.open(address()), NetworkOpen::refused) << server->log();
-    EXPECT_EQ(second.openFailure(), address().text() + ": a szerver elutasítja a kapcsolatot");
+    // From another machine: no lock of this one keeps it from the server.
+    TempDir otherMachine;
+    NetworkLine second(limits, otherMachine.path().string());
+    EXPECT_EQ(second.open(address()), LineOpen::refused) << server->log();
+    EXPECT_EQ(second.openFailure(), address().text() + ": a kapcsolat elutasítva");
     EXPECT_TRUE(sendDate(dateSnapshotOf(std::tm{}), line, host));
 }
 
@@ -189,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(BothForms, Ser2netExchange, testing::Values(NetworkProt
 TEST_F(Ser2netTest, TheRfc2217SettingsReachTheDevice) {
     // The server's own setting is another: the line's requests must change it.
     startServer({}, "9600n81");
-    ASSERT_EQ(line.open(server->rfc2217()), NetworkOpen::opened) << server->log();
+    ASSERT_EQ(line.open(server->rfc2217()), LineOpen::opened) << server->log();
     int fd = open(unit->device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     termios t{};
@@ -206,18 +211,18 @@ TEST_F(Ser2netTest, ARawPortDoesNotSpeakRfc2217) {
     startServer();
     NetworkAddress wrong = server->raw();
     wrong.protocol = NetworkProtocol::rfc2217;
-    NetworkLine probe(NetworkLine::Limits{.negotiateMs = 500});
+    NetworkLine probe(NetworkLine::Limits{.negotiateMs = 500}, locks.path().string());
     auto begin = Clock::now();
-    EXPECT_EQ(probe.open(wrong), NetworkOpen::notRfc2217);
+    EXPECT_EQ(probe.open(wrong), LineOpen::notRfc2217);
     EXPECT_LT(msSince(begin), 1500);
-    EXPECT_EQ(probe.openFailure(), wrong.text() + ": a szerver nem ismeri az RFC 2217-et");
+    EXPECT_EQ(probe.openFailure(), wrong.text() + ": nem RFC 2217-es szerver");
 }
 
 TEST_F(Ser2netTest, AServerByNameIsFoundAmongTheNamesAddresses) {
     startServer();
     NetworkAddress byName = server->rfc2217();
     byName.host = "localhost";
-    ASSERT_EQ(line.open(byName), NetworkOpen::opened) << server->log();
+    ASSERT_EQ(line.open(byName), LineOpen::opened) << server->log();
     EXPECT_TRUE(sendDate(dateSnapshotOf(std::tm{}), line, host));
 }
 
@@ -225,5 +230,5 @@ TEST_F(Ser2netTest, AStoppedServerRefusesTheConnection) {
     startServer();
     NetworkAddress address = server->rfc2217();
     ASSERT_TRUE(server->stop());
-    EXPECT_EQ(line.open(address), NetworkOpen::refused);
+    EXPECT_EQ(line.open(address), LineOpen::refused);
 }

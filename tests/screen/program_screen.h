@@ -77,6 +77,15 @@ struct Program {
     }
 };
 
+// Opens "~M~ikrogép " and chooses its item `index` (0 date, 1 send, 2 read); confirms the dialog.
+inline void unitCommand(Program& p, int index, const std::string& dialogTitle) {
+    std::string keys = "M-m";
+    for (int i = 0; i < index; ++i) keys += " Down";
+    p.screen.keys(keys + " Enter");
+    ASSERT_TRUE(p.shows(dialogTitle)) << p.screen.dump();
+    p.screen.keys("Enter");
+}
+
 // Program 1 switched on by the editor: relay 1, a pulse program of the default 1 second.
 inline void editFirstProgram(Program& p) {
     ASSERT_TRUE(p.table());

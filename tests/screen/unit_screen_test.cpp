@@ -25,15 +25,6 @@ struct Rig {
     std::string log() { return unit.nextLine(6000); }
     static inline int counter = 0;
 };
-
-// Opens "~M~ikrogép " and chooses its item `index` (0 date, 1 send, 2 read); confirms the dialog.
-void unitCommand(Program& p, int index, const std::string& dialogTitle) {
-    std::string keys = "M-m";
-    for (int i = 0; i < index; ++i) keys += " Down";
-    p.screen.keys(keys + " Enter");
-    ASSERT_TRUE(p.shows(dialogTitle)) << p.screen.dump();
-    p.screen.keys("Enter");
-}
 }  // namespace
 
 TEST(UnitScreen, TheThreeCommandsSucceedAndTheUnitSeesTheirBytes) {
