@@ -177,16 +177,30 @@ void watchContinues() {
 TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
     const StandardModes before = noteWhatToGiveBack();
     watchResizes();
-    startScreen();
+    openScreen();
     setUpColors();
+    bufferOutput();
+    setModes();
     noteTheWayBack(before);
     watchContinues();
 }
 
-void TCursesTerminal::startScreen() {
+void TCursesTerminal::openScreen() {
     use_env(FALSE);
     use_tioctl(TRUE);
     initscr();
+}
+
+void TCursesTerminal::bufferOutput() {
+    // Until the screen has once been left and taken again, the library hands the terminal its
+    // output at every cursor movement: a key's change went out in several writes, the first screen
+    // in about a hundred. Left and taken before anything is drawn (and after the colours, which
+    // the blank screen is cleared in), a change goes out in one write.
+    endwin();
+    refresh();
+}
+
+void TCursesTerminal::setModes() {
     raw();
     noecho();
     nonl();

@@ -63,8 +63,10 @@ private:
     TShownScreen shown;
 
     // Steps of the start.
-    void startScreen();
+    void openScreen();
     void setUpColors();
+    void bufferOutput();
+    void setModes();
 
     short pairFor(uchar attr);
     const TGlyph& glyphFor(char32_t c);
