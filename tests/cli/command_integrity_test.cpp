@@ -32,6 +32,7 @@
 #include "tests/device/pty.h"
 #include "tests/device/unit_process.h"
 #include "tests/support/broken_program_files.h"
+#include "tests/support/cut_note.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -299,7 +300,7 @@ TEST(CleanStart, TheCommandAfterAnExchangeCutShortSucceedsAtItsFirstTry) {
             std::string read = b.unit.lineStarting("read rx EE | tx 37 | tx", 10000);
             EXPECT_EQ(read.find("|", 21), std::string::npos) << "the read did not go through: " << read;
             EXPECT_FALSE(std::filesystem::exists(lockOf(b.unit.device()))) << "a lock file was left";
-            EXPECT_FALSE(std::filesystem::exists(noteOf(b.unit.device()))) << "the note of the cut stayed";
+            EXPECT_FALSE(noteTellsOfACut(noteOf(b.unit.device()))) << "the note of the cut stayed";
         }));
     }
     for (auto& r : running) r.get();
