@@ -280,7 +280,8 @@ TEST(CleanStart, TheCommandAfterAnExchangeCutShortSucceedsAtItsFirstTry) {
             unitArgs.insert(unitArgs.end(), {"--tell-at", std::to_string(c.at)});
             Bench b(unitArgs, true);
             StartedCommand cut = b.start(c.args);
-            ASSERT_EQ(b.unit.lineStarting("at ", 6000), "at " + std::to_string(c.at));
+            // Up to 500 bytes at 2400 baud from twelve units at once: a loaded machine slows their pace.
+            ASSERT_EQ(b.unit.lineStarting("at ", 15000), "at " + std::to_string(c.at));
             if (c.signal) kill(cut.pid, c.signal);
             if (c.unitStops) b.unit.signal(SIGSTOP);
             CommandRun broken = finishZevlon7(cut);
