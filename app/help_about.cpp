@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "conventions/dialogs.h"
+#include "conventions/dialogs/dialog_builder.h"
 #include "ui/help_window.h"
 
 int16_t helpInUse = 0;

@@ -1,8 +1,8 @@
 #include "app/timer_app.h"
 
 #include "app/help_about.h"
-#include "programs/file_commands.h"
-#include "programs/program_table.h"
+#include "programs/dialogs/file_commands.h"
+#include "programs/dialogs/program_table.h"
 
 const char makerMark[16] = " <c> ZEVLONLAB ";
 

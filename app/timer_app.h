@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "conventions/dialogs.h"
-#include "device/port_dialog.h"
+#include "conventions/dialogs/dialog_builder.h"
+#include "device/dialogs/port_dialog.h"
+#include "device/dialogs/transfer_dialogs.h"
 #include "device/port_line.h"
-#include "device/transfer_dialogs.h"
-#include "programs/dat_file_dialog.h"
+#include "programs/dialogs/dat_file_dialog.h"
 #include "programs/program_session.h"
 #include "ui/tv.h"
 

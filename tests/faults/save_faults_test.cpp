@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "programs/file_commands.h"
+#include "programs/dialogs/file_commands.h"
 #include "programs/file_replace.h"
 #include "programs/program_file.h"
 #include "programs/rescue_copy.h"

@@ -1,5 +1,5 @@
-#include "device/port_dialog.h"
-#include "conventions/dialogs.h"
+#include "device/dialogs/port_dialog.h"
+#include "conventions/dialogs/dialog_builder.h"
 #include "ui/tv.h"
 
 TDialog* portDialog(int n) {

@@ -1,9 +1,9 @@
-#include "programs/program_table.h"
+#include "programs/dialogs/program_table.h"
 
 #include <gtest/gtest.h>
 
 #include "programs/program_row.h"
-#include "tests/programs/program_steps.h"
+#include "tests/programs/dialogs/program_steps.h"
 
 namespace {
 

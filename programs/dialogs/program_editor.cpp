@@ -1,4 +1,4 @@
-#include "programs/program_editor.h"
+#include "programs/dialogs/program_editor.h"
 
 #include <cstring>
 #include <optional>

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "device/port_dialog.h"
+#include "device/dialogs/port_dialog.h"
 #include "device/port_line.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/shared_files.h"

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "conventions/dialogs.h"
+#include "conventions/dialogs/dialog_builder.h"
+#include "programs/dialogs/program_table.h"
 #include "programs/program_row.h"
-#include "programs/program_table.h"
 
 TDialog* programTableDialog(const ProgramSession& session, int first, int last) {
     TDialog* d = styledDialog(TRect(0, 3, 80, 21), "Programtáblázat");

@@ -1,5 +1,5 @@
-#include "device/transfer_dialogs.h"
-#include "conventions/dialogs.h"
+#include "device/dialogs/transfer_dialogs.h"
+#include "conventions/dialogs/dialog_builder.h"
 #include "ui/tv.h"
 
 namespace {

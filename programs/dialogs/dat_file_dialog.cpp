@@ -1,4 +1,4 @@
-#include "programs/dat_file_dialog.h"
+#include "programs/dialogs/dat_file_dialog.h"
 
 #include <new>
 

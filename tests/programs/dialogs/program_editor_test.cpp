@@ -1,9 +1,9 @@
-#include "programs/program_editor.h"
+#include "programs/dialogs/program_editor.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/programs/dialogs/program_steps.h"
 #include "tests/programs/program_fields.h"
-#include "tests/programs/program_steps.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The file dialog for program files: "*.dat", the name label, an OK button.
-#include "programs/file_commands.h"
+#include "programs/dialogs/file_commands.h"
 
 class DatFileDialogs : public FileDialogFactory {
 public:

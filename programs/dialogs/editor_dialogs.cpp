@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "conventions/dialogs.h"
-#include "programs/program_editor.h"
+#include "conventions/dialogs/dialog_builder.h"
+#include "programs/dialogs/program_editor.h"
 #include "ui/tv.h"
 
 namespace {

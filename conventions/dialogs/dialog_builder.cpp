@@ -1,4 +1,4 @@
-#include "conventions/dialogs.h"
+#include "conventions/dialogs/dialog_builder.h"
 
 #include <iterator>
 #include <new>

@@ -1,4 +1,4 @@
-#include "programs/file_commands.h"
+#include "programs/dialogs/file_commands.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/transfer_dialogs.h"
+#include "device/dialogs/transfer_dialogs.h"
 #include "tests/device/scripted_line.h"
 #include "tests/support/recording_host.h"
 #include "ui/message_box.h"

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "programs/program_editor.h"
-#include "programs/program_table.h"
-#include "tests/programs/program_steps.h"
+#include "programs/dialogs/program_editor.h"
+#include "programs/dialogs/program_table.h"
+#include "tests/programs/dialogs/program_steps.h"
 #include "tests/support/shared_files.h"
 
 namespace {

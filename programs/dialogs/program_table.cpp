@@ -1,6 +1,6 @@
-#include "programs/program_table.h"
+#include "programs/dialogs/program_table.h"
 
-#include "programs/program_editor.h"
+#include "programs/dialogs/program_editor.h"
 #include "ui/tv.h"
 
 PageResult programTablePage(ProgramSession& session, DialogHost& host, int16_t first) {

@@ -1,5 +1,5 @@
 #include "conventions/dialog_host.h"
-#include "device/port_dialog.h"
+#include "device/dialogs/port_dialog.h"
 #include "device/port_line.h"
 #include "ui/tv.h"
 
