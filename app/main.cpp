@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     if (TerminalUnfit unfit = TCursesTerminal::unfitTerminal(); unfit != TerminalUnfit::none)
         return refuseTerminal(unfit);
     installExitGuard(state);
-    state.ports = machinePortSession();
+    state.port = machinePortSetting();
     static DesktopDialogHost host;
     {
         TCursesTerminal terminal;

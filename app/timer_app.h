@@ -8,7 +8,8 @@
 #include "device/dialogs/transfer_dialogs.h"
 #include "device/port_line.h"
 #include "programs/dialogs/dat_file_dialog.h"
-#include "programs/program_session.h"
+#include "programs/dialogs/program_dialog_data.h"
+#include "programs/edited_table.h"
 #include "ui/tv.h"
 
 inline constexpr ushort cmAbout = 101, cmFileLoad = 102, cmFileSave = 103, cmProgramTable = 105, cmSendPrograms = 107,
@@ -19,8 +20,10 @@ extern const char makerMark[16];
 
 // The state of the program for the whole run.
 struct AppState {
-    ProgramSession programs;
-    PortSession ports;
+    EditedTable table;
+    ProgramDialogData programDialogs;
+    PortSetting port;
+    PortChoice portChoice;
     PortLine line;
     DateSnapshot date;
 };

@@ -3,17 +3,27 @@
 #include "device/port_line.h"
 #include "ui/tv.h"
 
-void choosePort(PortSession& session, DialogHost& host, PortLine& line) {
-    if (session.portCount < 2) {
-        session.portIndex = 0;
+void applyPort(const PortSetting& setting, const PortChoice& choice) {
+    if (choice.showIndicator) choice.showIndicator("COM" + std::to_string(setting.portIndex + 1));
+}
+
+void choosePort(PortSetting& setting, PortChoice& choice, DialogHost& host, PortLine& line) {
+    if (setting.portCount < 2) {
+        setting.portIndex = 0;
     } else {
-        session.portSelection = uint16_t(session.portIndex);
-        if (host.executeDialog(portDialog(session.portCount), &session.portSelection) == cmOK &&
-            session.portSelection < 4)
-            session.portIndex = int16_t(session.portSelection);
+        choice.portSelection = uint16_t(setting.portIndex);
+        if (host.executeDialog(portDialog(setting.portCount), &choice.portSelection) == cmOK &&
+            choice.portSelection < 4)
+            setting.portIndex = int16_t(choice.portSelection);
     }
     // A cancelled dialog too: the port in use is applied, remembered and opened again.
-    applyPort(session);
-    writeConfig(session);
-    line.initLine(currentDevice(session));
+    applyPort(setting, choice);
+    writeConfig(setting);
+    line.initLine(currentDevice(setting));
+}
+
+void settlePort(PortSetting& setting, PortChoice& choice, DialogHost& host, PortLine& line) {
+    if (readConfig(setting, host) == ConfigRead::taken) applyPort(setting, choice);
+    else choosePort(setting, choice, host, line);
+    line.initLine(currentDevice(setting));
 }

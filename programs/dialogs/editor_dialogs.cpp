@@ -7,9 +7,9 @@
 
 namespace {
 
-std::string programTitle(const ProgramSession& session) {
+std::string programTitle(const ProgramDialogData& dialogs) {
     char title[16];
-    std::snprintf(title, sizeof title, "% 2d.Program", session.currentProgram + 1);
+    std::snprintf(title, sizeof title, "% 2d.Program", dialogs.currentProgram + 1);
     return title;
 }
 
@@ -22,10 +22,10 @@ Control* labelled(TDialog* d, Control* control, const TRect& labelBounds, const 
 
 }  // namespace
 
-TDialog* programEditorDialog(const ProgramSession& session) {
+TDialog* programEditorDialog(const ProgramDialogData& dialogs) {
     TDialog* d = styledDialog(TRect(0, 2, 80, 21), "Aktuális program beállítás");
     if (!d) return nullptr;
-    d->insert(new TStaticText(TRect(33, 2, 56, 3), programTitle(session)));
+    d->insert(new TStaticText(TRect(33, 2, 56, 3), programTitle(dialogs)));
     d->insert(new TStaticText(TRect(5, 4, 60, 5), "Bekapcsolási        Kikapcsolási"));
     d->insert(new TButton(TRect(62, 14, 76, 16), "O~K~", cmOK, bfNormal));
     d->insert(new TButton(TRect(62, 16, 76, 18), "~V~issza", cmCancel, bfNormal));
@@ -54,10 +54,10 @@ TDialog* programEditorDialog(const ProgramSession& session) {
     return d;
 }
 
-TDialog* pulseDialog(const ProgramSession& session) {
+TDialog* pulseDialog(const ProgramDialogData& dialogs) {
     TDialog* d = styledDialog(TRect(20, 10, 60, 19), "Idözítés beállítás");
     if (!d) return nullptr;
-    d->insert(new TStaticText(TRect(14, 2, 26, 3), programTitle(session)));
+    d->insert(new TStaticText(TRect(14, 2, 26, 3), programTitle(dialogs)));
     d->insert(new TButton(TRect(15, 6, 25, 8), "O~K~", cmOK, bfNormal));
     auto* seconds = labelled(d, new TInputLine(TRect(21, 4, 26, 5), 3), TRect(10, 4, 20, 5), "~I~dözítés:");
     d->insert(new TLabel(TRect(26, 4, 30, 5), "mp", seconds));

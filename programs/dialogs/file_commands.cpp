@@ -20,11 +20,11 @@ std::optional<std::string> chooseFile(DialogHost& host, FileDialogFactory& files
 
 }  // namespace
 
-bool loadProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files) {
+bool loadProgramFile(EditedTable& table, DialogHost& host, FileDialogFactory& files) {
     std::optional<std::string> name = chooseFile(host, files, loadDialogTitle);
     if (!name) return false;
-    switch (readProgramFile(*name, session.programs)) {
-    case ProgramFileRead::loaded: session.programsModified = false; return true;
+    switch (readProgramFile(*name, table.programs)) {
+    case ProgramFileRead::loaded: table.programsModified = false; return true;
     case ProgramFileRead::notProgramFile: host.report(messageError, notProgramFileText); return false;
     case ProgramFileRead::openFailed:
     case ProgramFileRead::readFailed: break;
@@ -33,10 +33,10 @@ bool loadProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactor
     return false;
 }
 
-SaveOutcome saveProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files) {
+SaveOutcome saveProgramFile(EditedTable& table, DialogHost& host, FileDialogFactory& files) {
     std::optional<std::string> name = chooseFile(host, files, saveDialogTitle);
     if (!name) return SaveOutcome::cancelled;
-    if (saveProgramSession(session, *name)) return SaveOutcome::saved;
+    if (saveEditedTable(table, *name)) return SaveOutcome::saved;
     host.report(messageError, saveFailedText);
     return SaveOutcome::failed;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "conventions/dialog_host.h"
-#include "programs/program_session.h"
+#include "programs/edited_table.h"
 
 class TDialog;
 
@@ -23,7 +23,7 @@ inline constexpr std::string_view loadDialogTitle = "File betöltés";
 inline constexpr std::string_view saveDialogTitle = "File mentés";
 
 // True when the table was replaced from a file (the caller then shows the table).
-bool loadProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files);
+bool loadProgramFile(EditedTable& table, DialogHost& host, FileDialogFactory& files);
 
 enum class SaveOutcome { saved, cancelled, failed };
-SaveOutcome saveProgramFile(ProgramSession& session, DialogHost& host, FileDialogFactory& files);
+SaveOutcome saveProgramFile(EditedTable& table, DialogHost& host, FileDialogFactory& files);

@@ -62,24 +62,24 @@ void store(SwitchProgram& p, const EditorData& data) {
 
 }  // namespace
 
-void editProgram(ProgramSession& session, DialogHost& host) {
-    SwitchProgram& p = session.programs[size_t(session.currentProgram)];
-    presetEditor(session.editorData, p);
+void editProgram(EditedTable& table, ProgramDialogData& dialogs, DialogHost& host) {
+    SwitchProgram& p = table.programs[size_t(dialogs.currentProgram)];
+    presetEditor(dialogs.editorData, p);
     for (;;) {
-        if (host.executeDialog(programEditorDialog(session), &session.editorData) != cmOK) return;
-        std::optional<std::string_view> error = timeEntryError(session.editorData);
+        if (host.executeDialog(programEditorDialog(dialogs), &dialogs.editorData) != cmOK) return;
+        std::optional<std::string_view> error = timeEntryError(dialogs.editorData);
         if (!error) break;
         host.report(messageError, *error);
     }
-    session.programsModified = true;
-    store(p, session.editorData);
+    table.programsModified = true;
+    store(p, dialogs.editorData);
     applyPulseRule(p);
     if (p.pulseMark != 'i') return;
 
-    copyText(session.pulseData.seconds, p.pulseSeconds);
+    copyText(dialogs.pulseData.seconds, p.pulseSeconds);
     for (;;) {
-        if (host.executeDialog(pulseDialog(session), &session.pulseData) != cmOK) return;
-        int16_t seconds = entryValue(session.pulseData.seconds);
+        if (host.executeDialog(pulseDialog(dialogs), &dialogs.pulseData) != cmOK) return;
+        int16_t seconds = entryValue(dialogs.pulseData.seconds);
         if (seconds >= 1 && seconds <= 59) {
             formatTwoDigit(p.pulseSeconds, seconds);
             return;

@@ -3,25 +3,26 @@
 #include "programs/dialogs/program_editor.h"
 #include "ui/tv.h"
 
-PageResult programTablePage(ProgramSession& session, DialogHost& host, int16_t first) {
-    session.tableSelection = 0;
+PageResult programTablePage(EditedTable& table, ProgramDialogData& dialogs, DialogHost& host, int16_t first) {
+    dialogs.tableSelection = 0;
     for (;;) {
-        uint16_t result = host.executeDialog(programTableDialog(session, first, first + 10), &session.tableSelection);
+        uint16_t result =
+            host.executeDialog(programTableDialog(table.programs, first, first + 10), &dialogs.tableSelection);
         if (result != cmOK) return result == cmNo ? pagePrevious : result == cmYes ? pageNext : pageLeave;
-        session.currentProgram = int16_t(first + session.tableSelection);
-        editProgram(session, host);
+        dialogs.currentProgram = int16_t(first + dialogs.tableSelection);
+        editProgram(table, dialogs, host);
     }
 }
 
-void runProgramTable(ProgramSession& session, DialogHost& host) {
+void runProgramTable(EditedTable& table, ProgramDialogData& dialogs, DialogHost& host) {
     constexpr int16_t lastPage = programCount - 10;
-    session.pageStart = 0;
+    dialogs.pageStart = 0;
     for (;;) {
-        switch (programTablePage(session, host, session.pageStart)) {
+        switch (programTablePage(table, dialogs, host, dialogs.pageStart)) {
         case pagePrevious:
-            session.pageStart = session.pageStart == 0 ? lastPage : int16_t(session.pageStart - 10);
+            dialogs.pageStart = dialogs.pageStart == 0 ? lastPage : int16_t(dialogs.pageStart - 10);
             break;
-        case pageNext: session.pageStart = session.pageStart == lastPage ? 0 : int16_t(session.pageStart + 10); break;
+        case pageNext: dialogs.pageStart = dialogs.pageStart == lastPage ? 0 : int16_t(dialogs.pageStart + 10); break;
         case pageLeave: return;
         }
     }

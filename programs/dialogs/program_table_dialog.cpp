@@ -4,7 +4,7 @@
 #include "programs/dialogs/program_table.h"
 #include "programs/program_row.h"
 
-TDialog* programTableDialog(const ProgramSession& session, int first, int last) {
+TDialog* programTableDialog(const ProgramTable& programs, int first, int last) {
     TDialog* d = styledDialog(TRect(0, 3, 80, 21), "Programtáblázat");
     if (!d) return nullptr;
     auto* rows = new TRadioButtons(TRect(2, 4, 78, 14), itemList({"", "", "", "", "", "", "", "", "", ""}));
@@ -16,7 +16,7 @@ TDialog* programTableDialog(const ProgramSession& session, int first, int last) 
     d->insert(new TStaticText(TRect(13, 3, 79, 4), rule));
     for (int i = first; i < last; ++i) {
         int y = 4 + (i - first);
-        for (const RowPiece& piece : programRowPieces(session.programs[size_t(i)], i))
+        for (const RowPiece& piece : programRowPieces(programs[size_t(i)], i))
             d->insert(new TStaticText(TRect(piece.left, y, piece.right, y + 1), piece.text));
     }
     d->insert(new TButton(TRect(2, 15, 17, 17), "~B~eállítás", cmOK, bfDefault));

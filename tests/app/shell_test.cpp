@@ -123,7 +123,7 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
     }
     for (ushort answer : {cmNo, cmCancel, cmYes}) {
         Shell s;
-        s.state.programs.programsModified = true;
+        s.state.table.programsModified = true;
         s.host.dialogResults = {answer};
         s.terminal.press(kbF10);
         s.app.run();
@@ -137,7 +137,7 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
 // a failed save does, and the edits are still there to be saved or dropped.
 TEST(Shell, ASaveCancelledAtExitGoesBackToTheProgram) {
     Shell s;
-    s.state.programs.programsModified = true;
+    s.state.table.programsModified = true;
     s.host.dialogResults = {cmYes, cmNo};
     s.host.viewResults = {cmCancel};
     s.terminal.press(kbF10);
@@ -145,7 +145,7 @@ TEST(Shell, ASaveCancelledAtExitGoesBackToTheProgram) {
     s.app.run();
     EXPECT_EQ(s.host.dialogTitles, (std::vector<std::string>{"Ellenörzés", "Ellenörzés"}));
     EXPECT_EQ(s.host.viewTitles, std::vector<std::string>{"File mentés"});
-    EXPECT_TRUE(s.state.programs.programsModified);
+    EXPECT_TRUE(s.state.table.programsModified);
 }
 
 TEST(Shell, CommandsGivenInsideADialogGoToTheDialog) {
@@ -167,7 +167,7 @@ TEST(Shell, UnderTheSizeNoticeF10AndAltKEndTheProgramWithoutTheQuestionItCannotS
     RecordingHost host;
     int quits = 0;
     TTimerApp app(terminal, state, host, [&] { ++quits; });
-    state.programs.programsModified = true;
+    state.table.programsModified = true;
     for (ushort k : {kbF10, kbAltK, kbF4, kbF2}) terminal.press(k);
     terminal.resizeAfterThese({80, 25});
     terminal.press(kbF5);

@@ -11,7 +11,7 @@
 
 inline AppState& withTemporaryConfig(AppState& state) {
     static int n = 0;
-    state.ports.configPath =
+    state.port.configPath =
         testing::TempDir() + "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(n++) + ".cfg";
     return state;
 }

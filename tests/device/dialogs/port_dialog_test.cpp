@@ -76,11 +76,12 @@ TEST(PortDialog, SizeAndItemsFollowThePortCount) {
 class ChoosePort : public testing::Test {
 protected:
     ChoosePort() {
-        session.configPath = dir / "zevlon7.cfg";
-        session.showIndicator = [this](std::string_view t) { indicator = t; };
+        setting.configPath = dir / "zevlon7.cfg";
+        choice.showIndicator = [this](std::string_view t) { indicator = t; };
     }
     TempDir dir;
-    PortSession session;
+    PortSetting setting;
+    PortChoice choice;
     std::string indicator;
     ScriptedHost host;
     PortLine line;
@@ -88,80 +89,123 @@ protected:
 
 TEST_F(ChoosePort, TheDialogPresetsTheCurrentPortAndOkTakesTheChoice) {
     Pty com1, com2;
-    session.devices = {com1.device, com2.device};
-    session.portCount = 2;
-    session.portIndex = 1;
+    setting.devices = {com1.device, com2.device};
+    setting.portCount = 2;
+    setting.portIndex = 1;
     host.steps.push_back({portTitle, cmOK, writeBlock({0, 0})});
-    choosePort(session, host, line);
+    choosePort(setting, choice, host, line);
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].block, (std::vector<uint8_t>{1, 0}));
-    EXPECT_EQ(session.portIndex, 0);
-    EXPECT_EQ(session.portBase, 0x3F8);
+    EXPECT_EQ(setting.portIndex, 0);
     EXPECT_EQ(indicator, "COM1");
-    EXPECT_EQ(readFile(session.configPath), "Soros port: COM1");
+    EXPECT_EQ(readFile(setting.configPath), "Soros port: COM1");
     EXPECT_TRUE(line.isOpen());
     EXPECT_EQ(line.portName(), com1.device);
 }
 
 TEST_F(ChoosePort, EscKeepsThePortAndStillRewritesTheFile) {
     Pty com1, com2;
-    session.devices = {com1.device, com2.device};
-    session.portCount = 2;
-    session.portIndex = 1;
-    writeFile(session.configPath, "garbage");
+    setting.devices = {com1.device, com2.device};
+    setting.portCount = 2;
+    setting.portIndex = 1;
+    writeFile(setting.configPath, "garbage");
     host.steps.push_back({portTitle, cmCancel, writeBlock({0, 0})});
-    choosePort(session, host, line);
-    EXPECT_EQ(session.portIndex, 1);
+    choosePort(setting, choice, host, line);
+    EXPECT_EQ(setting.portIndex, 1);
     EXPECT_EQ(indicator, "COM2");
-    EXPECT_EQ(readFile(session.configPath), "Soros port: COM2");
+    EXPECT_EQ(readFile(setting.configPath), "Soros port: COM2");
     EXPECT_EQ(line.portName(), com2.device);
 }
 
 TEST_F(ChoosePort, OneOrNoPortTakesCom1WithoutAsking) {
     for (int16_t count : {0, 1}) {
-        session.portCount = count;
-        session.portIndex = 2;
-        choosePort(session, host, line);
+        setting.portCount = count;
+        setting.portIndex = 2;
+        choosePort(setting, choice, host, line);
         EXPECT_TRUE(host.dialogs.empty());
-        EXPECT_EQ(session.portIndex, 0);
+        EXPECT_EQ(setting.portIndex, 0);
         EXPECT_EQ(indicator, "COM1");
-        EXPECT_EQ(readFile(session.configPath), "Soros port: COM1");
+        EXPECT_EQ(readFile(setting.configPath), "Soros port: COM1");
         EXPECT_FALSE(line.isOpen());  // no device behind COM1: transfers fail with their message
     }
 }
 
 TEST_F(ChoosePort, StartingWithoutAFileAsksAndRemembers) {
     Pty com1, com2;
-    session.devices = {com1.device, com2.device};
-    session.portCount = 2;
-    ASSERT_EQ(readConfig(session, host), -10);
+    setting.devices = {com1.device, com2.device};
+    setting.portCount = 2;
+    ASSERT_EQ(readConfig(setting, host), ConfigRead::missing);
     host.steps.push_back({portTitle, cmOK, writeBlock({1, 0})});
-    choosePort(session, host, line);
+    choosePort(setting, choice, host, line);
     ASSERT_EQ(host.messages.size(), 1u);
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].block, (std::vector<uint8_t>{0, 0}));
     EXPECT_NE(host.dialogs[0].screen[11].find("(•) COM 1"), std::string::npos);
-    EXPECT_EQ(readFile(session.configPath), "Soros port: COM2");
+    EXPECT_EQ(readFile(setting.configPath), "Soros port: COM2");
 
-    PortSession next;
-    next.configPath = session.configPath;
+    PortSetting next;
+    next.configPath = setting.configPath;
     next.portCount = 2;
-    EXPECT_EQ(readConfig(next, host), 0);
+    EXPECT_EQ(readConfig(next, host), ConfigRead::taken);
     EXPECT_EQ(next.portIndex, 1);
 }
 
 TEST_F(ChoosePort, APortBeyondTheCountIsPresetUnmarkedAndKeptOnOk) {
-    session.portCount = 2;
-    writeFile(session.configPath, "Soros port: COM3");
-    ASSERT_EQ(readConfig(session, host), -10);
+    setting.portCount = 2;
+    writeFile(setting.configPath, "Soros port: COM3");
+    ASSERT_EQ(readConfig(setting, host), ConfigRead::badPort);
     host.steps.push_back({portTitle, cmOK});
-    choosePort(session, host, line);
+    choosePort(setting, choice, host, line);
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].block, (std::vector<uint8_t>{2, 0}));
     EXPECT_NE(host.dialogs[0].screen[11].find("( ) COM 1"), std::string::npos);
     EXPECT_NE(host.dialogs[0].screen[12].find("( ) COM 2"), std::string::npos);
-    EXPECT_EQ(session.portIndex, 2);
-    EXPECT_EQ(session.portBase, 0x3E8);
+    EXPECT_EQ(setting.portIndex, 2);
     EXPECT_EQ(indicator, "COM3");
-    EXPECT_EQ(readFile(session.configPath), "Soros port: COM3");
+    EXPECT_EQ(readFile(setting.configPath), "Soros port: COM3");
+}
+
+TEST(ApplyPort, ShowsTheIndicator) {
+    for (int16_t i = 0; i < 4; ++i) {
+        PortSetting setting;
+        PortChoice choice;
+        std::string shown;
+        choice.showIndicator = [&](std::string_view t) { shown = t; };
+        setting.portIndex = i;
+        applyPort(setting, choice);
+        EXPECT_EQ(shown, "COM" + std::to_string(i + 1));
+    }
+}
+
+// Start-up: the port the file names is taken without a word; else the message and the choice.
+TEST_F(ChoosePort, AtStartUpThePortTheFileNamesIsAppliedWithoutAsking) {
+    Pty com1, com2;
+    setting.devices = {com1.device, com2.device};
+    setting.portCount = 2;
+    writeFile(setting.configPath, "Soros port: COM2");
+    settlePort(setting, choice, host, line);
+    EXPECT_TRUE(host.dialogs.empty());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(setting.portIndex, 1);
+    EXPECT_EQ(indicator, "COM2");
+    EXPECT_EQ(line.portName(), com2.device);
+    EXPECT_TRUE(line.isOpen());
+}
+
+TEST_F(ChoosePort, AtStartUpABadPortIsToldThenChosenAppliedAndOpened) {
+    Pty com1, com2;
+    setting.devices = {com1.device, com2.device};
+    setting.portCount = 2;
+    writeFile(setting.configPath, "Soros port: COM3");
+    host.steps.push_back({portTitle, cmOK, writeBlock({0, 0})});
+    settlePort(setting, choice, host, line);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, badPortText);
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].block, (std::vector<uint8_t>{2, 0}));
+    EXPECT_EQ(setting.portIndex, 0);
+    EXPECT_EQ(indicator, "COM1");
+    EXPECT_EQ(readFile(setting.configPath), "Soros port: COM1");
+    EXPECT_EQ(line.portName(), com1.device);
+    EXPECT_TRUE(line.isOpen());
 }

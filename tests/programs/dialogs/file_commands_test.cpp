@@ -43,13 +43,13 @@ protected:
     void TearDown() override { EXPECT_EQ(files.alive, 0) << "a file dialog was not destroyed"; }
 
     void SetUp() override {
-        session.programs[4].relays.setText("7");
-        session.programs[4].relays.number = 7;
-        session.programsModified = true;
+        table.programs[4].relays.setText("7");
+        table.programs[4].relays.number = 7;
+        table.programsModified = true;
     }
 
     TempDir dir;
-    ProgramSession session;
+    EditedTable table;
     RecordingHost host;
     ScriptedFiles files;
     const std::string oldBytes = "old contents, kept byte for byte\r\n";
@@ -57,15 +57,15 @@ protected:
 
 TEST_F(FileCommands, SaveThenLoadGivesTheTableBackAndClearsTheFlag) {
     files.answer = dir.file("a.dat");
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
-    EXPECT_FALSE(session.programsModified);
-    EXPECT_EQ(readFile(files.answer), formatProgramFile(session.programs));
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::saved);
+    EXPECT_FALSE(table.programsModified);
+    EXPECT_EQ(readFile(files.answer), formatProgramFile(table.programs));
 
-    ProgramSession other;
+    EditedTable other;
     other.programsModified = true;
     EXPECT_TRUE(loadProgramFile(other, host, files));
     EXPECT_FALSE(other.programsModified);
-    EXPECT_EQ(formatProgramFile(other.programs), formatProgramFile(session.programs));
+    EXPECT_EQ(formatProgramFile(other.programs), formatProgramFile(table.programs));
     EXPECT_EQ(other.programs[4].relays.number, 7);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.viewTitles, (std::vector<std::string>{"File mentés", "File betöltés"}));
@@ -73,15 +73,15 @@ TEST_F(FileCommands, SaveThenLoadGivesTheTableBackAndClearsTheFlag) {
 }
 
 TEST_F(FileCommands, CancelledDialogsShowNothingAndChangeNothing) {
-    std::string before = formatProgramFile(session.programs);
+    std::string before = formatProgramFile(table.programs);
     files.answer = dir.file("never.dat");
-    writeFile(files.answer, formatProgramFile(ProgramSession().programs));
+    writeFile(files.answer, formatProgramFile(EditedTable().programs));
     host.viewResults = {cmCancel, cmCancel};
-    EXPECT_FALSE(loadProgramFile(session, host, files));
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::cancelled);
-    EXPECT_TRUE(session.programsModified);
-    EXPECT_EQ(formatProgramFile(session.programs), before);
-    EXPECT_EQ(readFile(files.answer), formatProgramFile(ProgramSession().programs));
+    EXPECT_FALSE(loadProgramFile(table, host, files));
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::cancelled);
+    EXPECT_TRUE(table.programsModified);
+    EXPECT_EQ(formatProgramFile(table.programs), before);
+    EXPECT_EQ(readFile(files.answer), formatProgramFile(EditedTable().programs));
     EXPECT_TRUE(host.messages.empty());
 }
 
@@ -97,14 +97,14 @@ TEST_F(FileCommands, LoadFailuresNameTheirCauseAndKeepTableAndFlag) {
         {dir.file("wrong.dat"), notProgramFile},
         {dir.file("long.dat"), notProgramFile},
     };
-    std::string before = formatProgramFile(session.programs);
+    std::string before = formatProgramFile(table.programs);
     for (const auto& c : cases) {
         host.messages.clear();
         files.answer = c.name;
-        EXPECT_FALSE(loadProgramFile(session, host, files)) << c.name;
+        EXPECT_FALSE(loadProgramFile(table, host, files)) << c.name;
         EXPECT_EQ(host.messages, std::vector<ShownMessage>{c.message}) << c.name;
-        EXPECT_TRUE(session.programsModified);
-        EXPECT_EQ(formatProgramFile(session.programs), before) << c.name;
+        EXPECT_TRUE(table.programsModified);
+        EXPECT_EQ(formatProgramFile(table.programs), before) << c.name;
     }
 }
 
@@ -112,22 +112,22 @@ TEST_F(FileCommands, LoadFailuresNameTheirCauseAndKeepTableAndFlag) {
 // the modified flag as they were, so that no edit is lost under a cleared flag; one that holds 50
 // programs loads as it stands, out-of-range values and all.
 TEST_F(FileCommands, LoadRefusesAFileThatEndsBeforeItsFiftiethProgram) {
-    const std::string before = formatProgramFile(session.programs);
+    const std::string before = formatProgramFile(table.programs);
     for (const brokenfiles::BrokenFile& f : brokenfiles::brokenFiles()) {
         SCOPED_TRACE(f.name);
         files.answer = dir.file("broken.dat");
         writeFile(files.answer, f.bytes);
         host.messages.clear();
-        session.programsModified = true;
-        EXPECT_EQ(loadProgramFile(session, host, files), !f.menuRefuses);
+        table.programsModified = true;
+        EXPECT_EQ(loadProgramFile(table, host, files), !f.menuRefuses);
         if (f.menuRefuses) {
             EXPECT_EQ(host.messages, std::vector<ShownMessage>{notProgramFile});
-            EXPECT_TRUE(session.programsModified);
-            EXPECT_EQ(formatProgramFile(session.programs), before);
+            EXPECT_TRUE(table.programsModified);
+            EXPECT_EQ(formatProgramFile(table.programs), before);
         } else {
             EXPECT_TRUE(host.messages.empty());
-            EXPECT_FALSE(session.programsModified);
-            session = ProgramSession();
+            EXPECT_FALSE(table.programsModified);
+            table = EditedTable();
             SetUp();
         }
     }
@@ -137,8 +137,8 @@ TEST_F(FileCommands, SaveReplacesAnExistingFileKeepingItsPermissions) {
     files.answer = dir.file("keep.dat");
     writeFile(files.answer, oldBytes);
     ASSERT_EQ(chmod(files.answer.c_str(), 0640), 0);
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
-    EXPECT_EQ(readFile(files.answer), formatProgramFile(session.programs));
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::saved);
+    EXPECT_EQ(readFile(files.answer), formatProgramFile(table.programs));
     struct stat st;
     ASSERT_EQ(stat(files.answer.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -152,27 +152,27 @@ TEST_F(FileCommands, SaveWritesThroughASymlinkToTheFileItNames) {
     std::filesystem::create_symlink(dir.path() / "nowhere.dat", dir.path() / "dangling.dat");
 
     files.answer = dir.file("link.dat");
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::saved);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.dat"));
-    EXPECT_EQ(readFile(dir.file("real/target.dat")), formatProgramFile(session.programs));
+    EXPECT_EQ(readFile(dir.file("real/target.dat")), formatProgramFile(table.programs));
 
     files.answer = dir.file("dangling.dat");
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::saved);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling.dat"));
-    EXPECT_EQ(readFile(dir.file("nowhere.dat")), formatProgramFile(session.programs));
+    EXPECT_EQ(readFile(dir.file("nowhere.dat")), formatProgramFile(table.programs));
     EXPECT_TRUE(host.messages.empty());
 }
 
 // Runs a save in a child process (for limits and identities that must not touch the test runner)
 // and tells whether it failed the way it should: failed outcome, the message, the flag kept.
-bool saveFailsInChild(ProgramSession& session, const std::string& path, void (*prepare)()) {
+bool saveFailsInChild(EditedTable& table, const std::string& path, void (*prepare)()) {
     pid_t pid = fork();
     if (pid == 0) {
         prepare();
         RecordingHost host;
         ScriptedFiles files;
         files.answer = path;
-        bool ok = saveProgramFile(session, host, files) == SaveOutcome::failed && session.programsModified &&
+        bool ok = saveProgramFile(table, host, files) == SaveOutcome::failed && table.programsModified &&
                   host.messages == std::vector<ShownMessage>{saveError};
         _exit(ok ? 0 : 1);
     }
@@ -184,7 +184,7 @@ bool saveFailsInChild(ProgramSession& session, const std::string& path, void (*p
 TEST_F(FileCommands, AWriteCutShortByAFileSizeLimitLeavesTheOldFile) {
     files.answer = dir.file("limited.dat");
     writeFile(files.answer, oldBytes);
-    EXPECT_TRUE(saveFailsInChild(session, files.answer, [] {
+    EXPECT_TRUE(saveFailsInChild(table, files.answer, [] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -239,9 +239,9 @@ void runIdentityCase(const IdentityCase& c, const Identity& who) {
     struct stat before;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
 
-    ProgramSession session;
-    session.programs[4].relays.setText("7");
-    session.programsModified = true;
+    EditedTable table;
+    table.programs[4].relays.setText("7");
+    table.programsModified = true;
     pid_t pid = fork();
     if (pid == 0) {
         if (!c.asSuperuser && geteuid() != who.saver &&
@@ -250,9 +250,9 @@ void runIdentityCase(const IdentityCase& c, const Identity& who) {
         RecordingHost host;
         ScriptedFiles files;
         files.answer = path;
-        SaveOutcome outcome = saveProgramFile(session, host, files);
-        bool saved = outcome == SaveOutcome::saved && !session.programsModified && host.messages.empty();
-        bool failed = outcome == SaveOutcome::failed && session.programsModified &&
+        SaveOutcome outcome = saveProgramFile(table, host, files);
+        bool saved = outcome == SaveOutcome::saved && !table.programsModified && host.messages.empty();
+        bool failed = outcome == SaveOutcome::failed && table.programsModified &&
                       host.messages == std::vector<ShownMessage>{saveError};
         _exit(saved ? 0 : failed ? 1 : 2);
     }
@@ -264,7 +264,7 @@ void runIdentityCase(const IdentityCase& c, const Identity& who) {
 
     struct stat after;
     ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_EQ(readFile(path), c.after == After::refused ? oldBytes : formatProgramFile(session.programs));
+    EXPECT_EQ(readFile(path), c.after == After::refused ? oldBytes : formatProgramFile(table.programs));
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -310,20 +310,20 @@ TEST(SaveIdentity, AnotherOwnersFileKeepsItsOwnerAndGroup) {
 
 TEST_F(FileCommands, TheLongestNameThatCanBeLoadedCanBeSaved) {
     files.answer = dir.file(std::string(251, 'n') + ".dat");
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::saved);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{std::string(251, 'n') + ".dat"});
-    ProgramSession other;
+    EditedTable other;
     EXPECT_TRUE(loadProgramFile(other, host, files));
-    EXPECT_EQ(formatProgramFile(other.programs), formatProgramFile(session.programs));
+    EXPECT_EQ(formatProgramFile(other.programs), formatProgramFile(table.programs));
 }
 
 TEST_F(FileCommands, AFullDeviceIsASaveFailure) {
     requireDevice("/dev/full", 1, 7);
     files.answer = "/dev/full";
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::failed);
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::failed);
     EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError});
-    EXPECT_TRUE(session.programsModified);
+    EXPECT_TRUE(table.programsModified);
 }
 
 TEST_F(FileCommands, APipeWithNoReaderIsASaveFailureNotAHang) {
@@ -332,7 +332,7 @@ TEST_F(FileCommands, APipeWithNoReaderIsASaveFailureNotAHang) {
     pid_t child = fork();
     if (child == 0) {
         alarm(5);
-        _exit(saveProgramFile(session, host, files) == SaveOutcome::failed ? 0 : 1);
+        _exit(saveProgramFile(table, host, files) == SaveOutcome::failed ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -341,9 +341,9 @@ TEST_F(FileCommands, APipeWithNoReaderIsASaveFailureNotAHang) {
 
 TEST_F(FileCommands, ANameInAMissingDirectoryIsASaveFailure) {
     files.answer = dir.file("no/such.dat");
-    EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::failed);
+    EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::failed);
     EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError});
-    EXPECT_TRUE(session.programsModified);
+    EXPECT_TRUE(table.programsModified);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ using DialogPtr = std::unique_ptr<TDialog, DialogDeleter>;
 
 TEST(EditorDialog, OnProgramOneLooksAsTheReferenceScreen) {
     SKIP_WITHOUT_SHARED_FILES();
-    ProgramSession session;
+    EditedTable table;
+    ProgramDialogData dialogs;
     ScriptedHost host({{editorTitle, cmCancel}}, programBlockSize);
-    editProgram(session, host);
+    editProgram(table, dialogs, host);
     ASSERT_EQ(host.dialogs.size(), 1u);
     std::vector<std::string> reference = referenceScreen("editor-1.txt");
     ASSERT_EQ(reference.size(), 25u);
@@ -45,10 +46,11 @@ TEST(EditorDialog, OnProgramOneLooksAsTheReferenceScreen) {
 }
 
 TEST(EditorDialog, TitleLinesShowTheProgramNumber) {
-    ProgramSession session;
+    EditedTable table;
+    ProgramDialogData dialogs;
     for (int program : {10, 50}) {
-        session.currentProgram = int16_t(program - 1);
-        DialogPtr editor(programEditorDialog(session)), pulse(pulseDialog(session));
+        dialogs.currentProgram = int16_t(program - 1);
+        DialogPtr editor(programEditorDialog(dialogs)), pulse(pulseDialog(dialogs));
         std::string line = " " + std::to_string(program) + ".Program";
         EXPECT_EQ(renderLines(*editor)[5].find(line), 33u + 2) << program;  // the frame glyph takes three bytes
         std::string pulseRow = renderLines(*pulse)[10];
@@ -57,8 +59,9 @@ TEST(EditorDialog, TitleLinesShowTheProgramNumber) {
 }
 
 TEST(EditorDialog, FocusStartsOnOkAndTabAndHotKeysFollowTheControls) {
-    ProgramSession session;
-    DialogPtr d(programEditorDialog(session));
+    EditedTable table;
+    ProgramDialogData dialogs;
+    DialogPtr d(programEditorDialog(dialogs));
     std::vector<TView*> order = selectables(*d);
     ASSERT_EQ(order.size(), 11u);
     EXPECT_EQ(d->dataSize(), sizeof(EditorData));
@@ -87,8 +90,9 @@ TEST(EditorDialog, FocusStartsOnOkAndTabAndHotKeysFollowTheControls) {
 }
 
 TEST(EditorDialog, DataBlockReachesEveryControlInOrder) {
-    ProgramSession session;
-    DialogPtr d(programEditorDialog(session));
+    EditedTable table;
+    ProgramDialogData dialogs;
+    DialogPtr d(programEditorDialog(dialogs));
     EditorData in = {"7", "45", "", "9", 6, 7, 3, 5, 5};
     d->setData(&in);
     std::vector<std::string> screen = renderLines(*d);
@@ -99,8 +103,9 @@ TEST(EditorDialog, DataBlockReachesEveryControlInOrder) {
 }
 
 TEST(PulseDialog, LayoutFocusAndHotKey) {
-    ProgramSession session;
-    DialogPtr d(pulseDialog(session));
+    EditedTable table;
+    ProgramDialogData dialogs;
+    DialogPtr d(pulseDialog(dialogs));
     PulseData data = {"05"};
     d->setData(&data);
     const std::vector<std::string> expected = {
@@ -127,8 +132,9 @@ TEST(PulseDialog, LayoutFocusAndHotKey) {
 }
 
 TEST(TableDialog, DefaultsShowTenUnusedRows) {
-    ProgramSession session;
-    DialogPtr d(programTableDialog(session, 0, 10));
+    EditedTable table;
+    ProgramDialogData dialogs;
+    DialogPtr d(programTableDialog(table.programs, 0, 10));
     const std::vector<std::string> expected = {
         "╔══════════════════════════════ Programtáblázat ═══════════════════════════════╗",
         "║                                                                              ║",
@@ -153,12 +159,13 @@ TEST(TableDialog, DefaultsShowTenUnusedRows) {
 }
 
 TEST(TableDialog, RowsOfALaterPageAndTheirControls) {
-    ProgramSession session;
-    SwitchProgram& p = session.programs[44];
+    EditedTable table;
+    ProgramDialogData dialogs;
+    SwitchProgram& p = table.programs[44];
     p.onHour.setText("07"), p.onMinute.setText("30"), p.offHour.setText("07"), p.offMinute.setText("30");
     p.relays.setText("1"), p.repeatType.setText("1"), p.pulseSeconds.setText("05"), p.pulseMark = 'i';
     parseTexts(p);
-    DialogPtr d(programTableDialog(session, 40, 50));
+    DialogPtr d(programTableDialog(table.programs, 40, 50));
     std::vector<std::string> screen = renderLines(*d);
     EXPECT_TRUE(screen[7].starts_with("║  (•)  41.  Nem használt  ")) << screen[7];
     EXPECT_EQ(screen[11], "║  ( )  45.  Hétfö     07:30   Hétfö     07:30   05mp   Relé1     Napi 1-szer  ║");

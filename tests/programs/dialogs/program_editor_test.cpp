@@ -26,24 +26,26 @@ std::function<void(void*)> choose(uint16_t onDay, uint16_t offDay, uint16_t type
 
 class ProgramEditor : public testing::Test {
 protected:
-    SwitchProgram& program() { return session.programs[size_t(session.currentProgram)]; }
+    SwitchProgram& program() { return table.programs[size_t(dialogs.currentProgram)]; }
 
     void run(std::vector<Step> script) {
         host = std::make_unique<ScriptedHost>(std::move(script), programBlockSize);
-        editProgram(session, *host);
+        editProgram(table, dialogs, *host);
         EXPECT_TRUE(host->finished());
     }
 
-    ProgramSession session;
+    EditedTable table;
+
+    ProgramDialogData dialogs;
     std::unique_ptr<ScriptedHost> host;
 };
 
 TEST_F(ProgramEditor, PresetsTheBlockFromTheProgramTexts) {
-    session.currentProgram = 12;
+    dialogs.currentProgram = 12;
     const char* in[] = {"7", "5", "23", "x", "6", "3", "5", "2", "4", "09"};
     int i = 0;
     forEachValueField(program(), [&](auto& f) { f.setText(in[i++]); });
-    session.editorData = {"99", "99", "99", "99", 1, 1, 1, 1, 1};
+    dialogs.editorData = {"99", "99", "99", "99", 1, 1, 1, 1, 1};
     run({{editorTitle, cmCancel}});
     const EditorData& shown = editorBlock(host->dialogs[0]);
     EXPECT_EQ(std::string(shown.onHour), "7");
@@ -59,7 +61,7 @@ TEST_F(ProgramEditor, CancelStoresNothing) {
     run({{editorTitle, cmCancel, both(typeTimes("1", "2", "3", "4"), choose(1, 2, 3, 4, 7))}});
     EXPECT_EQ(texts(program()), texts(before));
     EXPECT_EQ(program().pulseMark, 'n');
-    EXPECT_FALSE(session.programsModified);
+    EXPECT_FALSE(table.programsModified);
     EXPECT_TRUE(host->messages.empty());
 }
 
@@ -73,7 +75,8 @@ TEST_F(ProgramEditor, StoresBothFormsOfTheAcceptedEntries) {
         {"0", "00", "-0", "05", {"00", "00", "00", "05"}},
     };
     for (const auto& c : cases) {
-        session = ProgramSession();
+        table = EditedTable();
+        dialogs = ProgramDialogData();
         run({{editorTitle, cmOK,
               both(typeTimes(c.onHour, c.onMinute, c.offHour, c.offMinute), choose(1, 2, 3, 6, 5))}});
         std::vector<std::string> expected = c.times;
@@ -84,7 +87,7 @@ TEST_F(ProgramEditor, StoresBothFormsOfTheAcceptedEntries) {
         expectedNumbers.insert(expectedNumbers.end(), {1, 2, 5, 3, 6, 1});
         EXPECT_EQ(numbers(program()), expectedNumbers) << c.onHour;
         EXPECT_EQ(program().pulseMark, 'n');
-        EXPECT_TRUE(session.programsModified);
+        EXPECT_TRUE(table.programsModified);
         EXPECT_TRUE(host->messages.empty());
     }
 }
@@ -94,7 +97,7 @@ TEST_F(ProgramEditor, OkWithoutChangesReformatsAndMarksModified) {
     program().offMinute.setText("5");
     run({{editorTitle, cmOK}});
     EXPECT_EQ(texts(program()), (std::vector<std::string>{"07", "00", "12", "05", "0", "0", "0", "0", "0", "01"}));
-    EXPECT_TRUE(session.programsModified);
+    EXPECT_TRUE(table.programsModified);
 }
 
 TEST_F(ProgramEditor, EachRefusedTimeShowsItsMessageAndReopensAsTyped) {
@@ -109,7 +112,8 @@ TEST_F(ProgramEditor, EachRefusedTimeShowsItsMessageAndReopensAsTyped) {
         {"-5", "60", "24", "60", "\003Bekapcsolási óra 0-23 !"},
     };
     for (const auto& c : cases) {
-        session = ProgramSession();
+        table = EditedTable();
+        dialogs = ProgramDialogData();
         run({{editorTitle, cmOK, both(typeTimes(c.onHour, c.onMinute, c.offHour, c.offMinute), choose(3, 4, 1, 2, 6))},
              {editorTitle, cmCancel}});
         EXPECT_EQ(host->messages, std::vector<ShownMessage>({{c.message, errorBox}})) << c.message;
@@ -120,8 +124,8 @@ TEST_F(ProgramEditor, EachRefusedTimeShowsItsMessageAndReopensAsTyped) {
         EXPECT_EQ(std::string(again.offMinute), c.offMinute);
         EXPECT_EQ(again.onDay, 3);
         EXPECT_EQ(again.relays, 6);
-        EXPECT_FALSE(session.programsModified);
-        EXPECT_EQ(texts(program()), texts(ProgramSession().programs[0]));
+        EXPECT_FALSE(table.programsModified);
+        EXPECT_EQ(texts(program()), texts(EditedTable().programs[0]));
     }
 }
 
@@ -139,7 +143,7 @@ TEST_F(ProgramEditor, ReportsOneFailureAtATimeInOrder) {
 TEST_F(ProgramEditor, APulseProgramAsksForItsLengthUntilItIsInRange) {
     bool modifiedAtPulseDialog = false;
     auto observe = [&](void* block) {
-        modifiedAtPulseDialog = session.programsModified && program().pulseMark == 'i';
+        modifiedAtPulseDialog = table.programsModified && program().pulseMark == 'i';
         typePulse("0")(block);
     };
     run({{editorTitle, cmOK, both(typeTimes("8", "30", "08", "30"), choose(2, 2, 0, 0, 1))},
@@ -166,7 +170,7 @@ TEST_F(ProgramEditor, CancellingThePulseDialogKeepsTheStoredProgramAndTheOldLeng
     EXPECT_EQ(texts(program()), (std::vector<std::string>{"23", "59", "23", "59", "7", "7", "6", "1", "0", "17"}));
     EXPECT_EQ(program().pulseSeconds.number, 17);
     EXPECT_EQ(program().pulseMark, 'i');
-    EXPECT_TRUE(session.programsModified);
+    EXPECT_TRUE(table.programsModified);
 }
 
 TEST_F(ProgramEditor, NoRelayOrDifferentMomentsIsNeverAPulseProgram) {
@@ -177,7 +181,8 @@ TEST_F(ProgramEditor, NoRelayOrDifferentMomentsIsNeverAPulseProgram) {
         both(typeTimes("8", "30", "8", "30"), choose(2, 3, 0, 0, 1)),
     };
     for (const auto& edit : edits) {
-        session = ProgramSession();
+        table = EditedTable();
+        dialogs = ProgramDialogData();
         program().pulseMark = 'i';
         program().pulseSeconds.setText("42");
         run({{editorTitle, cmOK, edit}});

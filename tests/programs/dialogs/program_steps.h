@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "programs/program_session.h"
+#include "programs/dialogs/program_dialog_data.h"
+#include "programs/edited_table.h"
 #include "tests/support/scripted_host.h"
 
 inline const std::string editorTitle = "Aktuális program beállítás";

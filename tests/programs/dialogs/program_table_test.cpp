@@ -28,7 +28,7 @@ class ProgramTable : public testing::Test {
 protected:
     void run(std::vector<Step> script) {
         host = std::make_unique<ScriptedHost>(std::move(script), programBlockSize);
-        runProgramTable(session, *host);
+        runProgramTable(table, dialogs, *host);
         EXPECT_TRUE(host->finished());
     }
 
@@ -39,13 +39,15 @@ protected:
         return pages;
     }
 
-    ProgramSession session;
+    EditedTable table;
+
+    ProgramDialogData dialogs;
     std::unique_ptr<ScriptedHost> host;
 };
 
 TEST_F(ProgramTable, OpensOnTheFirstPageAndRowWhateverWasShownLast) {
-    session.pageStart = 30;
-    session.tableSelection = 7;
+    dialogs.pageStart = 30;
+    dialogs.tableSelection = 7;
     run({{tableTitle, cmYes, selectRow(4)}, {tableTitle, cmCancel}});
     EXPECT_EQ(pagesShown(), (std::vector<int>{1, 11}));
     EXPECT_EQ(selectionGiven(host->dialogs[0]), 0);
@@ -88,25 +90,25 @@ TEST_F(ProgramTable, AfterTheEditorTheSamePageAndRowComeBackWithNewValues) {
     EXPECT_EQ(selectionGiven(host->dialogs[4]), 3);
     EXPECT_EQ(selectionGiven(host->dialogs[6]), 3);
     EXPECT_EQ(selectionGiven(host->dialogs[8]), 9);
-    EXPECT_EQ(session.currentProgram, 29);
-    EXPECT_TRUE(isUsed(session.programs[23]));
-    EXPECT_TRUE(isUsed(session.programs[29]));
-    EXPECT_EQ(session.programs[23].relays.number, 1);
+    EXPECT_EQ(dialogs.currentProgram, 29);
+    EXPECT_TRUE(isUsed(table.programs[23]));
+    EXPECT_TRUE(isUsed(table.programs[29]));
+    EXPECT_EQ(table.programs[23].relays.number, 1);
     // The page shown after each edit holds that program's current row.
     EXPECT_EQ(columns(host->dialogs[4].screen[7 + 3], 7, 78),
-              columns(paintRow(programRowPieces(session.programs[23], 23)), 7, 78));
+              columns(paintRow(programRowPieces(table.programs[23], 23)), 7, 78));
     EXPECT_EQ(columns(host->dialogs[8].screen[7 + 9], 7, 78),
-              columns(paintRow(programRowPieces(session.programs[29], 29)), 7, 78));
+              columns(paintRow(programRowPieces(table.programs[29], 29)), 7, 78));
 }
 
 TEST_F(ProgramTable, AConfirmedRowEditsTheProgramOfThatPageAndRow) {
-    session.programs[47].onHour.setText("7");
+    table.programs[47].onHour.setText("7");
     run({{tableTitle, cmNo, selectRow(5)},
          {tableTitle, cmOK, selectRow(7)},
          {editorTitle, cmCancel},
          {tableTitle, cmCancel}});
-    EXPECT_EQ(session.currentProgram, 47);
-    EXPECT_EQ(std::string(session.editorData.onHour), "7");
+    EXPECT_EQ(dialogs.currentProgram, 47);
+    EXPECT_EQ(std::string(dialogs.editorData.onHour), "7");
     EXPECT_EQ(columns(host->dialogs[2].screen[3 + 2], 33, 56), std::string(" 48.Program") + std::string(12, ' '));
 }
 

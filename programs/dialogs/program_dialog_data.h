@@ -1,10 +1,8 @@
 #pragma once
-// Everything the program keeps about its switching programs for the whole run:
-// the table, its modified flag, the table's page state and the editors' data blocks.
+// What the program table and the editor keep for the whole run between their dialogs: the data
+// blocks, the page the table shows and the program being edited.
 #include <cstddef>
 #include <cstdint>
-
-#include "programs/switch_program.h"
 
 // The editor dialog's data block: its controls' data back to back in insertion order.
 struct EditorData {
@@ -27,11 +25,7 @@ struct PulseData {
 };
 static_assert(sizeof(PulseData) == 3);
 
-struct ProgramSession {
-    ProgramSession() { setDefaults(programs); }
-
-    ProgramTable programs;
-    bool programsModified = false;
+struct ProgramDialogData {
     int16_t pageStart = 0;
     uint16_t tableSelection = 0;  // selected row of the page, 0 to 9
     int16_t currentProgram = 0;   // index of the program being edited
@@ -39,4 +33,4 @@ struct ProgramSession {
     PulseData pulseData = {};
 };
 // The table dialog's data block: the radio column's word.
-static_assert(sizeof(ProgramSession::tableSelection) == 2);
+static_assert(sizeof(ProgramDialogData::tableSelection) == 2);
