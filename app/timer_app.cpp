@@ -103,15 +103,14 @@ void TTimerApp::getEvent(TEvent& event) {
 }
 
 TDialog* TTimerApp::unsavedDialog() {
-    TDialog* d = styledDialog(TRect(20, 5, 60, 14), "Ellenörzés");
-    if (!d) return nullptr;
-    d->insert(new TStaticText(TRect(4, 2, 36, 4),
-                              "\x03Programok nincsenek elmentve !\n\x03"
-                              "Elmenti?"));
-    d->insert(new TButton(TRect(2, 6, 17, 8), "~I~gen", cmYes, bfNormal));
-    d->insert(new TButton(TRect(23, 6, 37, 8), "~N~em", cmNo, bfNormal));
-    d->selectNext(false);
-    return d;
+    return buildDialog(TRect(20, 5, 60, 14), "Ellenörzés", [&](TDialog* d) {
+        d->insert(new TStaticText(TRect(4, 2, 36, 4),
+                                  "\x03Programok nincsenek elmentve !\n\x03"
+                                  "Elmenti?"));
+        d->insert(new TButton(TRect(2, 6, 17, 8), "~I~gen", cmYes, bfNormal));
+        d->insert(new TButton(TRect(23, 6, 37, 8), "~N~em", cmNo, bfNormal));
+        d->selectNext(false);
+    });
 }
 
 void TTimerApp::sendDateCommand() {

@@ -1,18 +1,11 @@
 #include "conventions/dialogs/dialog_builder.h"
 
 #include <iterator>
-#include <new>
 
 void styleDialog(TDialog* dialog) {
     if (!dialog) return;
     dialog->flags &= uchar(~(wfMove | wfClose));
     dialog->options |= ofCentered;
-}
-
-TDialog* styledDialog(const TRect& bounds, const char* title) {
-    TDialog* d = new (std::nothrow) TDialog(bounds, title);
-    styleDialog(d);
-    return d;
 }
 
 TSItem* itemList(std::initializer_list<const char*> texts) {

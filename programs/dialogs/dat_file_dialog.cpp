@@ -1,12 +1,12 @@
 #include "programs/dialogs/dat_file_dialog.h"
 
-#include <new>
-
+#include "conventions/dialogs/dialog_builder.h"
 #include "ui/file_dialog.h"
 #include "ui/program.h"
 
 TDialog* DatFileDialogs::fileDialog(std::string_view title) {
-    TView* d = new (std::nothrow) TFileDialog("*.dat", title, "~F~ile név:", fdOKButton, 0);
+    TFileDialog* d = buildView<TFileDialog>(
+        [&](TFileDialog*& made) { made = new TFileDialog("*.dat", title, "~F~ile név:", fdOKButton, 0); });
     return static_cast<TDialog*>(TProgram::application->validView(d));
 }
 
