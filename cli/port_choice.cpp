@@ -3,13 +3,14 @@
 #include <string_view>
 
 #include "cli/messages.h"
+#include "device/com_name.h"
 #include "device/port_setting.h"
 
 namespace {
 
 ChosenPort portOf(const PortSetting& setting) {
     std::string device = currentDevice(setting);
-    return {device, device.empty() ? "COM" + std::to_string(setting.portIndex + 1) : device};
+    return {device, device.empty() ? comName(setting.portIndex) : device};
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ bool choosePortForCommand(const std::string& option, ChosenPort& port) {
     }
     PortSetting setting = machinePortSetting();
     if (!option.empty()) {
-        setting.portIndex = int16_t(option[3] - '1');
+        setting.portIndex = int16_t(comIndexOfName(option));
         port = portOf(setting);
         return true;
     }

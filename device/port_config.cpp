@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conventions/report.h"
+#include "device/com_name.h"
 #include "device/port_list.h"
 #include "device/port_setting.h"
 #include "programs/file_replace.h"
@@ -56,11 +57,11 @@ std::string currentDevice(const PortSetting& setting) {
 ConfigRead readPortConfig(PortSetting& setting) {
     PortDigit read = readPortDigit(setting.configPath);
     if (read.outcome != ConfigRead::taken) return read.outcome;
-    int c = read.digit;
-    if (c < '1' || c > '4') return ConfigRead::badPort;
+    const int index = comIndexOfDigit(read.digit);
+    if (index < 0) return ConfigRead::badPort;
     // Kept even when out of range, so the port dialog opens preset with it.
-    setting.portIndex = int16_t(c - '1');
-    if (c - '0' > setting.portCount) return ConfigRead::badPort;
+    setting.portIndex = int16_t(index);
+    if (index >= setting.portCount) return ConfigRead::badPort;
     return ConfigRead::taken;
 }
 
@@ -89,6 +90,6 @@ void writeConfig(const PortSetting& setting) {
     // replaced, never followed into another file, and a pipe or a device of that name is left alone.
     // A failure is no matter: the port stays applied for this run.
     char text[] = "Soros port: COM1";
-    text[portDigitOffset] = char('1' + setting.portIndex);
+    text[portDigitOffset] = comDigit(setting.portIndex);
     replaceFileContents(setting.configPath, std::string_view(text, sizeof text - 1), LinkRule::replace);
 }

@@ -1,10 +1,11 @@
 #include "conventions/dialog_host.h"
+#include "device/com_name.h"
 #include "device/dialogs/port_dialog.h"
 #include "device/port_line.h"
 #include "ui/tv.h"
 
 void applyPort(const PortSetting& setting, const PortChoice& choice) {
-    if (choice.showIndicator) choice.showIndicator("COM" + std::to_string(setting.portIndex + 1));
+    if (choice.showIndicator) choice.showIndicator(comName(setting.portIndex));
 }
 
 void choosePort(PortSetting& setting, PortChoice& choice, DialogHost& host, PortLine& line) {
@@ -13,7 +14,7 @@ void choosePort(PortSetting& setting, PortChoice& choice, DialogHost& host, Port
     } else {
         choice.portSelection = uint16_t(setting.portIndex);
         if (host.executeDialog(portDialog(setting.portCount), &choice.portSelection) == cmOK &&
-            choice.portSelection < 4)
+            choice.portSelection < comPortCount)
             setting.portIndex = int16_t(choice.portSelection);
     }
     // A cancelled dialog too: the port in use is applied, remembered and opened again.
