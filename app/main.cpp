@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     {
         TCursesTerminal terminal;
         TTimerApp app(terminal, state, host, quitWithRescueCopy);
+        app.start();
         app.run();
         app.shutDown();
     }

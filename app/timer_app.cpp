@@ -24,8 +24,9 @@ TTimerApp::TTimerApp(TTerminal& terminal, AppState& appState, DialogHost& dialog
     setDefaults(state.table.programs);
     state.table.programsModified = false;
     state.portChoice.showIndicator = [this](std::string_view text) { showPort(text); };
-    settlePort(state.port, state.portChoice, host, state.line);
 }
+
+void TTimerApp::start() { settlePort(state.port, state.portChoice, host, state.line); }
 
 TTimerApp::~TTimerApp() { state.line.whenInterrupted(nullptr); }
 

@@ -30,11 +30,15 @@ struct AppState {
 
 class TTimerApp : public TApplication {
 public:
-    // `ports` holds this machine's serial ports; start-up settles which one is used. `quitUnseen`
-    // ends the program on F10 or Alt+K under the size notice, where the unsaved-changes question
-    // cannot be shown (the entry point gives the rescuing exit; none: such keys are dropped).
+    // Builds the screen; `state.port` holds this machine's serial ports. `quitUnseen` ends the
+    // program on F10 or Alt+K under the size notice, where the unsaved-changes question cannot be
+    // shown (the entry point gives the rescuing exit; none: such keys are dropped).
     TTimerApp(TTerminal& terminal, AppState& state, DialogHost& host, std::function<void()> quitUnseen = {});
     ~TTimerApp() override;
+
+    // The start-up, once, on the built screen before run(): the port zevlon7.cfg names, or, after the
+    // message that says why, the one the user chooses; then the line is opened.
+    void start();
 
     void getEvent(TEvent& event) override;
     void handleEvent(TEvent& event) override;

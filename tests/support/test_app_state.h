@@ -16,7 +16,9 @@ inline AppState& withTemporaryConfig(AppState& state) {
     return state;
 }
 
+// Built and started as the entry point does.
 struct TestTimerApp {
+    TestTimerApp() { app.start(); }
     ScriptedTerminal terminal;
     AppState stateStorage;
     AppState& state = withTemporaryConfig(stateStorage);
