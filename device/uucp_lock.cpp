@@ -57,14 +57,46 @@ int makeLock(const std::string& folder, const std::string& path) {
     return err;
 }
 
-// Makes the note at `path`, or gives an existing one the time of now; async-signal-safe.
+// Opens the note at `path` for writing, making it when there is none. Another user's note is
+// opened too: the lock folder's sticky bit keeps it from being removed by anyone but its maker, so
+// every user tells a cut and a rest in the same note. Only a regular file is written, and a FIFO
+// planted in its place cannot hold the program up. Async-signal-safe; -1 when there is none to write.
+int openNote(const std::string& path) noexcept {
+    if (path.empty()) return -1;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 2; ++attempt) {
+        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) break;
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd >= 0) fchmod(fd, 0666);  // whatever the umask
+        else if (errno != EEXIST) break;
+    }
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// A note that holds a byte tells of a cut since its time of writing; an empty one, of a unit at rest.
 bool touchNote(const std::string& path) noexcept {
-    if (path.empty()) return false;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = openNote(path);
     if (fd < 0) return false;
-    futimens(fd, nullptr);
+    bool written = ftruncate(fd, 0) == 0 && write(fd, "\n", 1) == 1;
     close(fd);
-    return true;
+    return written;
+}
+
+// Removes the note, or where it is another user's, empties it; whether it tells of no cut now.
+bool clearNote(const std::string& path) noexcept {
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    if (errno != EPERM && errno != EACCES) return false;
+    int fd = openNote(path);
+    if (fd < 0) return false;
+    bool emptied = ftruncate(fd, 0) == 0;
+    close(fd);
+    return emptied;
 }
 
 bool before(const timespec& a, const timespec& b) {
@@ -115,10 +147,11 @@ void UucpLock::release() {
 
 std::optional<timespec> UucpLock::cutShortSince(const timespec* deviceMade) {
     struct stat st;
-    if (notePath_.empty() || lstat(notePath_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (notePath_.empty() || lstat(notePath_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return std::nullopt;
     // A note of an earlier device of the name has done its work.
     if (deviceMade && before(st.st_mtim, *deviceMade)) {
-        unlink(notePath_.c_str());
+        clearNote(notePath_);
         return std::nullopt;
     }
     return st.st_mtim;
@@ -132,7 +165,7 @@ bool UucpLock::noteCutShort() {
 void UucpLock::noteCutShortForSignal() const noexcept { touchNote(notePath_); }
 
 void UucpLock::clearCutShort() {
-    if (!notePath_.empty() && (noted_ || cutShortSince())) unlink(notePath_.c_str());
+    if (!notePath_.empty() && (noted_ || cutShortSince())) clearNote(notePath_);
     noted_ = false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The lock files by which programs on a serial line keep out of each other's way: LCK..NAME in the
 // lock folder (/run/lock), holding the holder's process number as ten characters and a line end.
-// Beside it this program keeps a note of its own, zevlon7..NAME, while the unit on the device may
-// still be inside an exchange that was cut short.
+// Beside it this program keeps a note of its own, zevlon7..NAME, holding a line end while the unit
+// on the device may still be inside an exchange that was cut short; gone, or empty where another
+// user made it, once the unit is at rest.
 #include <ctime>
 #include <optional>
 #include <string>

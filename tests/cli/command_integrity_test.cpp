@@ -32,6 +32,7 @@
 #include "tests/device/pty.h"
 #include "tests/device/unit_process.h"
 #include "tests/support/broken_program_files.h"
+#include "tests/support/cut_note.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -279,7 +280,8 @@ TEST(CleanStart, TheCommandAfterAnExchangeCutShortSucceedsAtItsFirstTry) {
             unitArgs.insert(unitArgs.end(), {"--tell-at", std::to_string(c.at)});
             Bench b(unitArgs, true);
             StartedCommand cut = b.start(c.args);
-            ASSERT_EQ(b.unit.lineStarting("at ", 6000), "at " + std::to_string(c.at));
+            // Up to 500 bytes at 2400 baud from twelve units at once: a loaded machine slows their pace.
+            ASSERT_EQ(b.unit.lineStarting("at ", 15000), "at " + std::to_string(c.at));
             if (c.signal) kill(cut.pid, c.signal);
             if (c.unitStops) b.unit.signal(SIGSTOP);
             CommandRun broken = finishZevlon7(cut);
@@ -299,7 +301,7 @@ TEST(CleanStart, TheCommandAfterAnExchangeCutShortSucceedsAtItsFirstTry) {
             std::string read = b.unit.lineStarting("read rx EE | tx 37 | tx", 10000);
             EXPECT_EQ(read.find("|", 21), std::string::npos) << "the read did not go through: " << read;
             EXPECT_FALSE(std::filesystem::exists(lockOf(b.unit.device()))) << "a lock file was left";
-            EXPECT_FALSE(std::filesystem::exists(noteOf(b.unit.device()))) << "the note of the cut stayed";
+            EXPECT_FALSE(noteTellsOfACut(noteOf(b.unit.device()))) << "the note of the cut stayed";
         }));
     }
     for (auto& r : running) r.get();

@@ -19,6 +19,7 @@
 #include "device/unit_protocol.h"
 #include "tests/device/pty.h"
 #include "tests/device/unit_process.h"
+#include "tests/support/cut_note.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/test_files.h"
 
@@ -229,6 +230,47 @@ TEST(LockFiles, ASignalInAnExchangeLeavesANoteForTheNextAndOneAtRestDoesNot) {
         next.releaseLine();
         close(holder);
     }
+}
+
+// The lock folder is sticky: a note another user's program made cannot be removed by the next
+// user's. It is told and renewed all the same, and emptied when the unit is at rest; before, the
+// next user's cut went untold and its next command met the unit inside the old exchange.
+TEST(LockFiles, AnotherUsersNoteTellsTheCutAndTheRestOfEveryUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to be two users";
+    TempDir locks;
+    ASSERT_EQ(chmod(locks.path().c_str(), 01777), 0);
+    Pty pty;
+    ASSERT_EQ(chmod(pty.device.c_str(), 0666), 0);
+    const std::string note = locks / ("zevlon7.." + pty.device.substr(pty.device.rfind('/') + 1));
+    auto cutShort = [&] {
+        SerialLine line(1000, {.lockDir = locks.path().string()});
+        if (line.initLine(pty.device) != LineOpen::opened) return 1;
+        line.startExchange();
+        line.sendByte(dcReadPrograms);
+        line.releaseLineForSignal();
+        _exit(0);
+        return 0;
+    };
+    // Whether the next line waits for the unit's rest, and leaves a note that tells of no cut.
+    auto waitsForTheRest = [&] {
+        SerialLine line(1000, {.lockDir = locks.path().string()});
+        if (line.initLine(pty.device) != LineOpen::opened) return 1;
+        line.flushInput();
+        auto start = Clock::now();
+        line.startExchange();
+        bool waited = msSince(start) >= SerialLine::unitRestMs - 200;
+        line.endExchange(true);
+        line.releaseLine();
+        return !waited ? 2 : noteTellsOfACut(note) ? 3 : 0;
+    };
+    ASSERT_EQ(inChild(cutShort), 0);
+    EXPECT_EQ(inChild(waitsForTheRest, true), 0) << "the other user's note was not told, or not emptied";
+    EXPECT_TRUE(std::filesystem::exists(note));
+    for (int byte = pty.take(); byte != -1; byte = pty.take()) continue;  // the first cut's command byte
+    EXPECT_EQ(inChild(cutShort, true), 0);
+    EXPECT_TRUE(noteTellsOfACut(note)) << "the second user's cut went untold";
+    EXPECT_EQ(inChild(waitsForTheRest), 0);
+    EXPECT_FALSE(std::filesystem::exists(note)) << "the maker of the note left it";
 }
 
 // A terminal another program set up (cooked, echoing, 9600 baud) is used at 2400 baud raw while

@@ -18,6 +18,7 @@
 #include "tests/device/fake_com_server.h"
 #include "tests/device/network_printers.h"
 #include "tests/network/ser2net_process.h"
+#include "tests/support/cut_note.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_P(NetworkCommands, EveryCommandWorksThroughTheServer) {
     EXPECT_EQ(bench->unit.nextLine(5000), "clock rx ED | tx 37 | rx 01 03 06 17 3B | tx 37");
 
     EXPECT_FALSE(std::filesystem::exists(lockOf(address()))) << "a lock file was left";
-    EXPECT_FALSE(std::filesystem::exists(noteOf(address()))) << "a note was left";
+    EXPECT_FALSE(noteTellsOfACut(noteOf(address()))) << "a note was left";
 }
 
 // The unit's faults through the server end as they end on a local port, the address named.
@@ -154,7 +155,7 @@ TEST_P(NetworkCommands, TheCommandAfterOneKilledInAnExchangeSucceeds) {
     std::string read = bench->unit.lineStarting("read rx EE | tx 37 | tx", 10000);
     EXPECT_EQ(read.find("|", 21), std::string::npos) << "the read did not go through: " << read;
     EXPECT_FALSE(std::filesystem::exists(lockOf(address()))) << "a lock file was left";
-    EXPECT_FALSE(std::filesystem::exists(noteOf(address()))) << "the note of the cut stayed";
+    EXPECT_FALSE(noteTellsOfACut(noteOf(address()))) << "the note of the cut stayed";
 }
 
 // One program of this machine at a time on a server's port, whichever protocol the other speaks:
