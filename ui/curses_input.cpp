@@ -3,17 +3,14 @@
 #include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "text/monotonic_clock.h"
+
 namespace {
-long long nowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
+long long nowMs() { return monotonicNow() / nanosPerMs; }
 
 // A report of the library's own mouse (the console's gpm): the xterm forms are read as bytes.
 TMouseReport reportOf(const MEVENT& m) {
