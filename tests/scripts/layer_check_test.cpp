@@ -79,7 +79,9 @@ TEST_P(LayerCheck, PassesOrNamesTheInclude) {
     const Planted& row = GetParam();
     Checked got = check(row);
     EXPECT_EQ(got.status, row.passes ? 0 : 1) << got.output;
-    if (!row.passes) EXPECT_NE(got.output.find(row.named), std::string::npos) << got.output;
+    if (!row.passes) {
+        EXPECT_NE(got.output.find(row.named), std::string::npos) << got.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, LayerCheck, testing::ValuesIn(rows),
