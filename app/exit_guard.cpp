@@ -67,7 +67,7 @@ void tellRescue(RescueWritten written, const char* name) {
 // Writes the rescue copy when it is wanted, gives everything back, then says where the copy went.
 void endRun(bool rescue) {
     char name[rescueNameSize];
-    const RescueWritten written = rescue ? writeRescueCopy(guarded->programs.programs, name) : rescueNotWritten;
+    const RescueWritten written = rescue ? writeRescueCopy(guarded->table.programs, name) : rescueNotWritten;
     giveBack();
     if (rescue) tellRescue(written, name);
 }
@@ -83,7 +83,7 @@ void onSignal(int sig, siginfo_t* info, void*) {
     }
     if (!ending) {
         ending = 1;
-        endRun(guarded->programs.programsModified && (!isFault(sig) || (sent && !own)));
+        endRun(guarded->table.programsModified && (!isFault(sig) || (sent && !own)));
     }
     // Ends the program as the signal would have: it comes again as soon as this handler returns.
     std::signal(sig, SIG_DFL);
@@ -111,8 +111,8 @@ bool inheritedIgnored(int sig) {
 void quitWithRescueCopy() {
     if (ending) return;
     char name[rescueNameSize];
-    const bool rescue = guarded->programs.programsModified;
-    const RescueWritten written = rescue ? writeRescueCopy(guarded->programs.programs, name) : rescueNotWritten;
+    const bool rescue = guarded->table.programsModified;
+    const RescueWritten written = rescue ? writeRescueCopy(guarded->table.programs, name) : rescueNotWritten;
     if (rescue && written == rescueNotWritten) return;
     ending = 1;
     giveBack();

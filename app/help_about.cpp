@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "conventions/dialogs.h"
+#include "conventions/dialogs/dialog_builder.h"
 #include "ui/help_window.h"
 
 int16_t helpInUse = 0;
@@ -25,7 +25,6 @@ void showHelp(TEvent& event, DialogHost& host, const std::string& fileName) {
 }
 
 TDialog* aboutDialog(std::string_view makerMark) {
-    auto* d = new TDialog(TRect(0, 0, 39, 18), "About");
     const std::pair<TRect, const char*> lines[] = {
         {TRect(16, 4, 30, 5), "ZEVLON7"},
         {TRect(8, 5, 38, 6), "Kapcsolóóra programozó"},
@@ -36,11 +35,11 @@ TDialog* aboutDialog(std::string_view makerMark) {
         {TRect(6, 12, 36, 13), "mindkettö a munkakönyvtárban"},
         {TRect(6, 13, 36, 14), ""},
     };
-    d->insert(new TStaticText(TRect(11, 2, 30, 3), makerMark));
-    for (const auto& [bounds, text] : lines) d->insert(new TStaticText(bounds, text));
-    d->insert(new TButton(TRect(11, 15, 27, 17), "O~K~", cmOK, bfDefault));
-    styleDialog(d);
-    return d;
+    return buildDialog(TRect(0, 0, 39, 18), "About", [&](TDialog* d) {
+        d->insert(new TStaticText(TRect(11, 2, 30, 3), makerMark));
+        for (const auto& [bounds, text] : lines) d->insert(new TStaticText(bounds, text));
+        d->insert(new TButton(TRect(11, 15, 27, 17), "O~K~", cmOK, bfDefault));
+    });
 }
 
 void showAbout(std::string_view makerMark) {

@@ -22,11 +22,12 @@ int main(int argc, char** argv) {
     if (TerminalUnfit unfit = TCursesTerminal::unfitTerminal(); unfit != TerminalUnfit::none)
         return refuseTerminal(unfit);
     installExitGuard(state);
-    state.ports = machinePortSession();
+    state.port = machinePortSetting();
     static DesktopDialogHost host;
     {
         TCursesTerminal terminal;
         TTimerApp app(terminal, state, host, quitWithRescueCopy);
+        app.start();
         app.run();
         app.shutDown();
     }

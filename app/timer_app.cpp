@@ -1,8 +1,8 @@
 #include "app/timer_app.h"
 
 #include "app/help_about.h"
-#include "programs/file_commands.h"
-#include "programs/program_table.h"
+#include "programs/dialogs/file_commands.h"
+#include "programs/dialogs/program_table.h"
 
 const char makerMark[16] = " <c> ZEVLONLAB ";
 
@@ -21,12 +21,12 @@ TTimerApp::TTimerApp(TTerminal& terminal, AppState& appState, DialogHost& dialog
     sizeNoticeHint = U"Kilépés: F10 vagy Alt+K";
     // An exchange holds the screen while it runs; a resize or a continue meanwhile is followed at once.
     state.line.whenInterrupted([this] { catchUpWithTerminal(); });
-    setDefaults(state.programs.programs);
-    state.programs.programsModified = false;
-    state.ports.showIndicator = [this](std::string_view text) { showPort(text); };
-    if (readConfig(state.ports, host) == -10) choosePort(state.ports, host, state.line);
-    state.line.initLine(currentDevice(state.ports));
+    setDefaults(state.table.programs);
+    state.table.programsModified = false;
+    state.portChoice.showIndicator = [this](std::string_view text) { showPort(text); };
 }
+
+void TTimerApp::start() { settlePort(state.port, state.portChoice, host, state.line); }
 
 TTimerApp::~TTimerApp() { state.line.whenInterrupted(nullptr); }
 
@@ -104,15 +104,14 @@ void TTimerApp::getEvent(TEvent& event) {
 }
 
 TDialog* TTimerApp::unsavedDialog() {
-    TDialog* d = styledDialog(TRect(20, 5, 60, 14), "Ellenörzés");
-    if (!d) return nullptr;
-    d->insert(new TStaticText(TRect(4, 2, 36, 4),
-                              "\x03Programok nincsenek elmentve !\n\x03"
-                              "Elmenti?"));
-    d->insert(new TButton(TRect(2, 6, 17, 8), "~I~gen", cmYes, bfNormal));
-    d->insert(new TButton(TRect(23, 6, 37, 8), "~N~em", cmNo, bfNormal));
-    d->selectNext(false);
-    return d;
+    return buildDialog(TRect(20, 5, 60, 14), "Ellenörzés", [&](TDialog* d) {
+        d->insert(new TStaticText(TRect(4, 2, 36, 4),
+                                  "\x03Programok nincsenek elmentve !\n\x03"
+                                  "Elmenti?"));
+        d->insert(new TButton(TRect(2, 6, 17, 8), "~I~gen", cmYes, bfNormal));
+        d->insert(new TButton(TRect(23, 6, 37, 8), "~N~em", cmNo, bfNormal));
+        d->selectNext(false);
+    });
 }
 
 void TTimerApp::sendDateCommand() {
@@ -121,21 +120,20 @@ void TTimerApp::sendDateCommand() {
 }
 
 void TTimerApp::sendProgramsCommand() {
-    if (host.executeDialog(sendProgramsDialog(), nullptr) == cmOK)
-        sendPrograms(state.programs.programs, state.line, host);
+    if (host.executeDialog(sendProgramsDialog(), nullptr) == cmOK) sendPrograms(state.table.programs, state.line, host);
 }
 
 void TTimerApp::readProgramsCommand() {
     if (host.executeDialog(readProgramsDialog(), nullptr) == cmOK &&
-        readPrograms(state.programs.programs, state.line, host))
-        runProgramTable(state.programs, host);
+        readPrograms(state.table.programs, state.line, host))
+        runProgramTable(state.table, state.programDialogs, host);
 }
 
 void TTimerApp::exitApp(TEvent& event) {
     // After "Igen" the user wants the edits kept: a save that failed or was cancelled goes back to the
     // program, so that they can be saved elsewhere.
-    if (state.programs.programsModified && host.executeDialog(unsavedDialog(), nullptr) == cmYes &&
-        saveProgramFile(state.programs, host, fileDialogs) != SaveOutcome::saved)
+    if (state.table.programsModified && host.executeDialog(unsavedDialog(), nullptr) == cmYes &&
+        saveProgramFile(state.table, host, fileDialogs) != SaveOutcome::saved)
         return;
     state.line.releaseLine();
     event.what = evCommand;
@@ -151,13 +149,13 @@ void TTimerApp::handleEvent(TEvent& event) {
     switch (event.message.command) {
     case cmAbout: showAbout(makerMark); break;
     case cmFileLoad:
-        if (loadProgramFile(state.programs, host, fileDialogs)) runProgramTable(state.programs, host);
+        if (loadProgramFile(state.table, host, fileDialogs)) runProgramTable(state.table, state.programDialogs, host);
         break;
-    case cmFileSave: saveProgramFile(state.programs, host, fileDialogs); break;
-    case cmProgramTable: runProgramTable(state.programs, host); break;
+    case cmFileSave: saveProgramFile(state.table, host, fileDialogs); break;
+    case cmProgramTable: runProgramTable(state.table, state.programDialogs, host); break;
     case cmSendPrograms: sendProgramsCommand(); break;
     case cmReadPrograms: readProgramsCommand(); break;
-    case cmSerialPort: choosePort(state.ports, host, state.line); break;
+    case cmSerialPort: choosePort(state.port, state.portChoice, host, state.line); break;
     case cmExitApp: exitApp(event); break;
     case cmSendDate: sendDateCommand(); break;
     default: return;

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "conventions/dialogs.h"
-#include "device/port_dialog.h"
+#include "conventions/dialogs/dialog_builder.h"
+#include "device/dialogs/port_dialog.h"
+#include "device/dialogs/transfer_dialogs.h"
 #include "device/port_line.h"
-#include "device/transfer_dialogs.h"
-#include "programs/dat_file_dialog.h"
-#include "programs/program_session.h"
+#include "programs/dialogs/dat_file_dialog.h"
+#include "programs/dialogs/program_dialog_data.h"
+#include "programs/edited_table.h"
 #include "ui/tv.h"
 
 inline constexpr ushort cmAbout = 101, cmFileLoad = 102, cmFileSave = 103, cmProgramTable = 105, cmSendPrograms = 107,
@@ -19,19 +20,25 @@ extern const char makerMark[16];
 
 // The state of the program for the whole run.
 struct AppState {
-    ProgramSession programs;
-    PortSession ports;
+    EditedTable table;
+    ProgramDialogData programDialogs;
+    PortSetting port;
+    PortChoice portChoice;
     PortLine line;
     DateSnapshot date;
 };
 
 class TTimerApp : public TApplication {
 public:
-    // `ports` holds this machine's serial ports; start-up settles which one is used. `quitUnseen`
-    // ends the program on F10 or Alt+K under the size notice, where the unsaved-changes question
-    // cannot be shown (the entry point gives the rescuing exit; none: such keys are dropped).
+    // Builds the screen; `state.port` holds this machine's serial ports. `quitUnseen` ends the
+    // program on F10 or Alt+K under the size notice, where the unsaved-changes question cannot be
+    // shown (the entry point gives the rescuing exit; none: such keys are dropped).
     TTimerApp(TTerminal& terminal, AppState& state, DialogHost& host, std::function<void()> quitUnseen = {});
     ~TTimerApp() override;
+
+    // The start-up, once, on the built screen before run(): the port zevlon7.cfg names, or, after the
+    // message that says why, the one the user chooses; then the line is opened.
+    void start();
 
     void getEvent(TEvent& event) override;
     void handleEvent(TEvent& event) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/clock_time.h"
+#include "device/com_name.h"
 #include "device/network_address.h"
 
 namespace {
@@ -23,7 +24,7 @@ const option longOptions[] = {
 // network address is checked on its own.)
 bool isPort(std::string_view port) {
     if (port.find('/') != std::string_view::npos) return true;
-    return port.size() == 4 && strncasecmp(port.data(), "com", 3) == 0 && port[3] >= '1' && port[3] <= '4';
+    return comIndexOfName(port) >= 0;
 }
 
 // The option as the user wrote it, for a message about it.

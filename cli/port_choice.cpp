@@ -3,13 +3,14 @@
 #include <string_view>
 
 #include "cli/messages.h"
+#include "device/com_name.h"
 #include "device/port_setting.h"
 
 namespace {
 
-ChosenPort portOf(const PortSession& session) {
-    std::string device = currentDevice(session);
-    return {device, device.empty() ? "COM" + std::to_string(session.portIndex + 1) : device};
+ChosenPort portOf(const PortSetting& setting) {
+    std::string device = currentDevice(setting);
+    return {device, device.empty() ? comName(setting.portIndex) : device};
 }
 
 }  // namespace
@@ -20,21 +21,21 @@ bool choosePortForCommand(const std::string& option, ChosenPort& port) {
         port = {option, option};
         return true;
     }
-    PortSession session = machinePortSession();
+    PortSetting setting = machinePortSetting();
     if (!option.empty()) {
-        session.portIndex = int16_t(option[3] - '1');
-        port = portOf(session);
+        setting.portIndex = int16_t(comIndexOfName(option));
+        port = portOf(setting);
         return true;
     }
-    switch (ConfigRead read = readPortConfig(session)) {
+    switch (ConfigRead read = readPortConfig(setting)) {
     case ConfigRead::taken:
     // Without the file the screen program would ask; a command takes COM1, as it stands.
-    case ConfigRead::missing: port = portOf(session); return true;
-    case ConfigRead::badPort: printMessage(badPortText, session.configPath); return false;
+    case ConfigRead::missing: port = portOf(setting); return true;
+    case ConfigRead::badPort: printMessage(badPortText, setting.configPath); return false;
     default:
         // A file that is there but cannot be read names a port all the same, only not which: COM1
         // would be a guess, and maybe another unit.
-        printMessage(configUnreadableText, session.configPath + ": " + std::string(configReadText(read)));
+        printMessage(configUnreadableText, setting.configPath + ": " + std::string(configReadText(read)));
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "cli/table_diff.h"
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -22,31 +23,34 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::string named(std::span<const std::string_view> names, int value) {
-    if (value >= 0 && size_t(value) < names.size()) return std::string(trimmed(names[size_t(value)]));
-    return std::to_string(value);
+using Names = std::span<const std::string_view>;
+
+// The names the selectors' values are shown by, in file order; none for the times.
+const std::array<Names, valueFieldCount> namesOf = {
+    Names{}, Names{}, Names{}, Names{}, dayNames, dayNames, relayNames, repeatTypeNames, repeatCountNames, Names{},
+};
+
+// A selector by its name, or its number where it has none.
+std::string shownField(const SelectorField& f, Names names) {
+    if (f.number >= 0 && size_t(f.number) < names.size()) return std::string(trimmed(names[size_t(f.number)]));
+    return std::to_string(f.number);
 }
 
 // The two digits of a time, or the number where they cannot hold it.
-std::string digits(const TimeField& f) {
+std::string shownField(const TimeField& f, Names) {
     return f.view() == timeOverflowText ? std::to_string(f.number) : std::string(f.view());
 }
 
 // A value of field `item` in the words of the program table: times as two digits, the selectors
-// by their names, the pulse length in seconds.
+// by their names, the pulse length (the last field) in seconds.
 std::string shown(const SwitchProgram& p, int item) {
-    switch (item) {
-    case 0: return digits(p.onHour);
-    case 1: return digits(p.onMinute);
-    case 2: return digits(p.offHour);
-    case 3: return digits(p.offMinute);
-    case 4: return named(dayNames, p.onDay.number);
-    case 5: return named(dayNames, p.offDay.number);
-    case 6: return named(relayNames, p.relays.number);
-    case 7: return named(repeatTypeNames, p.repeatType.number);
-    case 8: return named(repeatCountNames, p.repeatCount.number);
-    default: return digits(p.pulseSeconds) + "mp";
-    }
+    std::string text;
+    int k = 0;
+    forEachValueField(p, [&](const auto& field) {
+        if (k == item) text = shownField(field, namesOf[size_t(k)]);
+        ++k;
+    });
+    return item == valueFieldCount - 1 ? text + "mp" : text;
 }
 
 std::vector<int> numbers(const SwitchProgram& p) {

@@ -27,10 +27,10 @@ WatchedLine::~WatchedLine() {
     endProgress();
 }
 
-uint16_t WatchedLine::sendByte(uint16_t value) {
-    uint16_t result = line_.sendByte(value);
-    sendFailed_ = result != 0;
-    return result;
+bool WatchedLine::sendByte(uint16_t value) {
+    const bool sent = line_.sendByte(value);
+    sendFailed_ = !sent;
+    return sent;
 }
 
 // A read counts what came; the first byte is the acknowledge.

@@ -18,7 +18,7 @@ public:
     WatchedLine& operator=(const WatchedLine&) = delete;
 
     void flushInput() override { line_.flushInput(); }
-    uint16_t sendByte(uint16_t value) override;
+    bool sendByte(uint16_t value) override;
     uint16_t receiveByte() override;
     void pause(int milliseconds) override { line_.pause(milliseconds); }
     void startExchange() override { line_.startExchange(); }

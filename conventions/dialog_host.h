@@ -15,7 +15,7 @@ public:
     virtual uint16_t executeDialog(TDialog* dialog, void* data) = 0;
 
     // Runs `dialog` modally without a data block and without destroying it
-    // (for dialogs whose values are read afterwards, such as the file dialog).
+    // (for dialogs whose values are read afterwards, such as the file dialog); a null one gives cmCancel.
     virtual uint16_t execView(TDialog* dialog) = 0;
 
     // Shows a message box; `text` is UTF-8 with 0x03 centring and 0x0A breaks.

@@ -2,20 +2,12 @@
 
 #include <cerrno>
 
-Nanos monotonicNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return Nanos(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 Nanos monotonicOf(const timespec& real) {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    Nanos ago = (Nanos(now.tv_sec) - real.tv_sec) * 1000000000 + (now.tv_nsec - real.tv_nsec);
+    Nanos ago = (Nanos(now.tv_sec) - real.tv_sec) * nanosPerSecond + (now.tv_nsec - real.tv_nsec);
     return monotonicNow() - ago;
 }
-
-timespec timespecOf(Nanos ns) { return timespec{time_t(ns / 1000000000), long(ns % 1000000000)}; }
 
 void tellInterrupted(const Interrupted& interrupted) {
     if (interrupted) interrupted();

@@ -1,16 +1,12 @@
 #pragma once
-// Time on the monotonic clock, and waits that end at a deadline on it: a wait measured this way is
-// neither stretched nor cut short when the wall clock is set.
+// Waits that end at a deadline on the monotonic clock: a wait measured this way is neither
+// stretched nor cut short when the wall clock is set.
 #include <poll.h>
 #include <ctime>
 #include <functional>
 
-using Nanos = long long;
+#include "text/monotonic_clock.h"
 
-inline constexpr Nanos nanosPerMs = 1000000;
-
-Nanos monotonicNow();
-timespec timespecOf(Nanos ns);
 // A moment of the real-time clock (a file's time) on the monotonic clock.
 Nanos monotonicOf(const timespec& real);
 // A wait that a signal cuts short calls `interrupted` (when set), outside the signal handler, and

@@ -233,15 +233,15 @@ bool NetworkLine::flushOutput() {
     return written;
 }
 
-uint16_t NetworkLine::sendByte(uint16_t value) {
-    if (!isOpen()) return 1;
+bool NetworkLine::sendByte(uint16_t value) {
+    if (!isOpen()) return false;
     uint8_t byte = uint8_t(value & 0xFF);
     if (rfc2217(address_)) appendTelnetData(out_, byte);
     else out_.push_back(byte);
     ++outData_;
     rest_.sent();
-    if (out_.size() >= outputChunk && !flushOutput()) return 1;
-    return 0;
+    if (out_.size() >= outputChunk && !flushOutput()) return false;
+    return true;
 }
 
 // Whether the server has acknowledged all that was written, so that its line can be sending it;

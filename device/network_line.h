@@ -54,7 +54,7 @@ public:
     // was received.
     void flushInput() override;
     // Queues the byte; what is queued goes out before the line waits for anything.
-    uint16_t sendByte(uint16_t value) override;
+    bool sendByte(uint16_t value) override;
     uint16_t receiveByte() override;
     void pause(int milliseconds) override;
     // As on a local line (see UnitRest): a unit that may still be inside an earlier exchange, this

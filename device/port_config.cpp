@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conventions/report.h"
+#include "device/com_name.h"
 #include "device/port_list.h"
 #include "device/port_setting.h"
 #include "programs/file_replace.h"
@@ -41,32 +42,26 @@ PortDigit readPortDigit(const std::string& path) {
 }
 }  // namespace
 
-PortSession machinePortSession() {
-    PortSession session;
-    session.devices = listSerialPorts();
-    session.portCount = int16_t(session.devices.size());
-    return session;
+PortSetting machinePortSetting() {
+    PortSetting setting;
+    setting.devices = listSerialPorts();
+    setting.portCount = int16_t(setting.devices.size());
+    return setting;
 }
 
-uint16_t portBaseOf(int16_t portIndex) {
-    static constexpr uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-    return portIndex >= 0 && portIndex < 4 ? bases[portIndex] : 0;
+std::string currentDevice(const PortSetting& setting) {
+    if (setting.portIndex < 0 || size_t(setting.portIndex) >= setting.devices.size()) return {};
+    return setting.devices[size_t(setting.portIndex)];
 }
 
-std::string currentDevice(const PortSession& session) {
-    if (session.portIndex < 0 || size_t(session.portIndex) >= session.devices.size()) return {};
-    return session.devices[size_t(session.portIndex)];
-}
-
-ConfigRead readPortConfig(PortSession& session) {
-    PortDigit read = readPortDigit(session.configPath);
+ConfigRead readPortConfig(PortSetting& setting) {
+    PortDigit read = readPortDigit(setting.configPath);
     if (read.outcome != ConfigRead::taken) return read.outcome;
-    int c = read.digit;
-    if (c < '1' || c > '4') return ConfigRead::badPort;
+    const int index = comIndexOfDigit(read.digit);
+    if (index < 0) return ConfigRead::badPort;
     // Kept even when out of range, so the port dialog opens preset with it.
-    session.portIndex = int16_t(c - '1');
-    if (c - '0' > session.portCount) return ConfigRead::badPort;
-    applyPort(session);
+    setting.portIndex = int16_t(index);
+    if (index >= setting.portCount) return ConfigRead::badPort;
     return ConfigRead::taken;
 }
 
@@ -82,27 +77,19 @@ std::string_view configReadText(ConfigRead outcome) {
     return "olvasási hiba";
 }
 
-int16_t readConfig(PortSession& session, Reporter& reporter) {
-    switch (readPortConfig(session)) {
-    case ConfigRead::taken: return 0;
-    case ConfigRead::badPort: reporter.report(messageError, badPortText); return -10;
-    default: break;
-    }
+ConfigRead readConfig(PortSetting& setting, Reporter& reporter) {
+    ConfigRead read = readPortConfig(setting);
     // A file that cannot be read is asked about as a missing one: the port is chosen and written anew.
-    reporter.report(messageError, missingConfigText);
-    return -10;
+    if (read == ConfigRead::badPort) reporter.report(messageError, badPortText);
+    else if (read != ConfigRead::taken) reporter.report(messageError, missingConfigText);
+    return read;
 }
 
-void applyPort(PortSession& session) {
-    session.portBase = portBaseOf(session.portIndex);
-    if (session.showIndicator) session.showIndicator("COM" + std::to_string(session.portIndex + 1));
-}
-
-void writeConfig(const PortSession& session) {
+void writeConfig(const PortSetting& setting) {
     // Written as a program file is, whole, beside it and renamed over it: a link of that name is
     // replaced, never followed into another file, and a pipe or a device of that name is left alone.
     // A failure is no matter: the port stays applied for this run.
     char text[] = "Soros port: COM1";
-    text[portDigitOffset] = char('1' + session.portIndex);
-    replaceFileContents(session.configPath, std::string_view(text, sizeof text - 1), LinkRule::replace);
+    text[portDigitOffset] = comDigit(setting.portIndex);
+    replaceFileContents(setting.configPath, std::string_view(text, sizeof text - 1), LinkRule::replace);
 }

@@ -8,7 +8,7 @@ namespace {
 class NoLine : public UnitLine {
 public:
     void flushInput() override {}
-    uint16_t sendByte(uint16_t) override { return 1; }
+    bool sendByte(uint16_t) override { return false; }
     uint16_t receiveByte() override { return rxTimeout; }
     void pause(int) override {}
 };

@@ -29,7 +29,7 @@ public:
     void releaseLineForSignal() const noexcept;
 
     void flushInput() override { active().flushInput(); }
-    uint16_t sendByte(uint16_t value) override { return active().sendByte(value); }
+    bool sendByte(uint16_t value) override { return active().sendByte(value); }
     uint16_t receiveByte() override { return active().receiveByte(); }
     void pause(int milliseconds) override { active().pause(milliseconds); }
     void startExchange() override { active().startExchange(); }

@@ -195,9 +195,9 @@ void SerialLine::dropQueued(int fd) {
     lineFreeAt_ = std::min(lineFreeAt_, monotonicNow());
 }
 
-uint16_t SerialLine::sendByte(uint16_t value) {
+bool SerialLine::sendByte(uint16_t value) {
     int fd = fd_.load();
-    if (fd < 0) return 1;
+    if (fd < 0) return false;
     unsigned char byte = static_cast<unsigned char>(value & 0xFF);
     Nanos deadline = monotonicNow() + Nanos(sendTimeoutMs) * msec;
     for (;;) {
@@ -207,24 +207,24 @@ uint16_t SerialLine::sendByte(uint16_t value) {
             rest_.sent();
             ++written_;
             lineFreeAt_ = std::max(lineFreeAt_, monotonicNow()) + characterNanos;
-            return 0;
+            return true;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
             if (lostDevice(errno)) lose();
-            return 1;
+            return false;
         }
         short ev = waitFor(fd, POLLOUT, deadline, interrupted_);
         if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
             lose();
-            return 1;
+            return false;
         }
         if (ev == 0) {
             // The exchange ends here; what is still queued must not reach the unit later.
             dropQueued(fd);
             tcflush(fd, TCOFLUSH);
             outputPending_ = false;
-            return 1;
+            return false;
         }
     }
 }

@@ -42,7 +42,7 @@ public:
     // lock file of its own where the lock folder takes one.
     LineOpen initLine(std::string_view devicePath);
     // Drops the byte when the transmitter has not taken it within sendTimeoutMs.
-    uint16_t sendByte(uint16_t value) override;
+    bool sendByte(uint16_t value) override;
     uint16_t receiveByte() override;
     // Opens the device again when another program held it before, or when it was lost or could not
     // be opened and it is a serial port with hardware behind it (an adapter plugged in again): the

@@ -60,7 +60,7 @@ private:
 // Back to back; false at the first byte that could not be sent.
 bool sendBytes(UnitLine& line, std::span<const uint8_t> bytes) {
     for (uint8_t b : bytes)
-        if (line.sendByte(b) != 0) return false;
+        if (!line.sendByte(b)) return false;
     return true;
 }
 
@@ -107,7 +107,7 @@ void takeDateSnapshot(DateSnapshot& snapshot) {
 bool sendDate(const DateSnapshot& snapshot, UnitLine& line, Reporter& reporter) {
     if (!lineReady(line, reporter)) return false;
     Exchange exchange(line);
-    if (replyTo(line.sendByte(dcSetClock) == 0, line) != dcAck) {
+    if (replyTo(line.sendByte(dcSetClock), line) != dcAck) {
         exchange.end(false);
         reporter.report(messageWarning, commErrorOf(line));
         return false;
@@ -126,7 +126,7 @@ bool sendPrograms(const ProgramTable& table, UnitLine& line, Reporter& reporter)
     }
     if (!lineReady(line, reporter)) return false;
     Exchange exchange(line);
-    bool sent = line.sendByte(dcWritePrograms) == 0;
+    bool sent = line.sendByte(dcWritePrograms);
     for (int block = 0; block < 2; ++block) {
         if (replyTo(sent, line) != dcAck) {
             exchange.end(false);
@@ -144,7 +144,7 @@ bool readPrograms(ProgramTable& table, UnitLine& line, Reporter& reporter) {
     Exchange exchange(line);
     // The table is touched only once every byte is in: a broken-off read changes nothing.
     std::array<uint16_t, tableBytes> received;
-    bool complete = replyTo(line.sendByte(dcReadPrograms) == 0, line) == dcAck;
+    bool complete = replyTo(line.sendByte(dcReadPrograms), line) == dcAck;
     for (int i = 0; complete && i < tableBytes; ++i) {
         received[size_t(i)] = line.receiveByte();
         complete = received[size_t(i)] != rxTimeout;

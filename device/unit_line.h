@@ -12,8 +12,8 @@ public:
     virtual ~UnitLine() = default;
     // Discards whatever was received, without waiting for more.
     virtual void flushInput() = 0;
-    // Sends the low 8 bits of `value`; 0 when handed to the transmitter, 1 when dropped.
-    virtual uint16_t sendByte(uint16_t value) = 0;
+    // Sends the low 8 bits of `value`; true when handed to the transmitter, false when dropped.
+    virtual bool sendByte(uint16_t value) = 0;
     // The next byte 0-255, or rxTimeout.
     virtual uint16_t receiveByte() = 0;
     virtual void pause(int milliseconds) = 0;

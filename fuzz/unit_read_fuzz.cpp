@@ -24,9 +24,9 @@ public:
     std::vector<uint8_t> sent;
 
     void flushInput() override {}
-    uint16_t sendByte(uint16_t value) override {
+    bool sendByte(uint16_t value) override {
         sent.push_back(uint8_t(value));
-        return 0;
+        return true;
     }
     uint16_t receiveByte() override { return at_ < size_ ? data_[at_++] : rxTimeout; }
     void pause(int) override {}

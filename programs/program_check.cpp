@@ -8,7 +8,7 @@ struct Range {
 
 // In file order: on hour, on minute, off hour, off minute, on day, off day, relays, repeat type,
 // repeat count, pulse length.
-constexpr std::array<Range, programItemCount - 1> ranges = {{
+constexpr std::array<Range, valueFieldCount> ranges = {{
     {0, 23},
     {0, 59},
     {0, 23},
@@ -24,11 +24,6 @@ constexpr std::array<std::string_view, programItemCount> rangeTexts = {
     "0-23", "0-59", "0-23", "0-59", "0-7", "0-7", "0-7", "0-3", "0-6", "1-59", "i vagy n",
 };
 constexpr int pulseSecondsItem = 9;
-
-bool pulseRuleHolds(const SwitchProgram& p) {
-    return p.onHour.number == p.offHour.number && p.onMinute.number == p.offMinute.number &&
-           p.onDay.number == p.offDay.number && p.relays.number != 0;
-}
 
 }  // namespace
 

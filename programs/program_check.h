@@ -9,8 +9,8 @@
 
 // The eleven items of a program line in file order, the ten value fields and then the mark, as
 // messages name them.
-inline constexpr int programItemCount = 11;
-inline constexpr int pulseMarkItem = 10;
+inline constexpr int programItemCount = valueFieldCount + 1;
+inline constexpr int pulseMarkItem = valueFieldCount;
 extern const std::array<std::string_view, programItemCount> itemNames;
 
 // The values an item may hold, as a message says it: "0-23", "i vagy n".

@@ -34,9 +34,9 @@ bool saveProgramTable(const ProgramTable& table, const std::string& path, SaveMo
     return mode == SaveMode::replace ? replaceFileContents(path, contents) : createFileContents(path, contents);
 }
 
-bool saveProgramSession(ProgramSession& session, const std::string& path) {
+bool saveEditedTable(EditedTable& table, const std::string& path) {
     HeldSignals held;
-    if (!saveProgramTable(session.programs, path)) return false;
-    session.programsModified = false;
+    if (!saveProgramTable(table.programs, path)) return false;
+    table.programsModified = false;
     return true;
 }

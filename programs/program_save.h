@@ -2,7 +2,7 @@
 // Saving the whole table to a program file, for every caller that saves one.
 #include <string>
 
-#include "programs/program_session.h"
+#include "programs/edited_table.h"
 
 // An existing file at the name is replaced, or kept and the save refused (errno EEXIST) even when
 // the name was taken while the table was being got.
@@ -14,6 +14,6 @@ enum class SaveMode { replace, createOnly };
 // overwrite short.
 bool saveProgramTable(const ProgramTable& table, const std::string& path, SaveMode mode = SaveMode::replace);
 
-// The same for the session's table, clearing programsModified when it was saved: a signal that waited
+// The same for the edited table, clearing programsModified when it was saved: a signal that waited
 // for the save finds the flag telling what is on disk.
-bool saveProgramSession(ProgramSession& session, const std::string& path);
+bool saveEditedTable(EditedTable& table, const std::string& path);

@@ -54,28 +54,28 @@ void parseTexts(SwitchProgram& p) {
 }
 
 void formatTexts(SwitchProgram& p) {
-    for (TimeField* f : {&p.onHour, &p.onMinute, &p.offHour, &p.offMinute, &p.pulseSeconds})
-        formatTwoDigit(*f, f->number);
-    for (SelectorField* f : {&p.onDay, &p.offDay, &p.relays, &p.repeatType, &p.repeatCount})
-        formatDecimal(*f, f->number);
+    forEachValueField(p, [](auto& field) { formatField(field); });
 }
 
-void applyPulseRule(SwitchProgram& p) {
-    bool pulse = p.onHour.number == p.offHour.number && p.onMinute.number == p.offMinute.number &&
-                 p.onDay.number == p.offDay.number && p.relays.number != 0;
-    p.pulseMark = pulse ? 'i' : 'n';
+bool pulseRuleHolds(const SwitchProgram& p) {
+    return p.onHour.number == p.offHour.number && p.onMinute.number == p.offMinute.number &&
+           p.onDay.number == p.offDay.number && p.relays.number != 0;
 }
+
+void applyPulseRule(SwitchProgram& p) { p.pulseMark = pulseRuleHolds(p) ? 'i' : 'n'; }
 
 bool isUsed(const SwitchProgram& p) { return p.relays.number != 0; }
 
+namespace {
+// In file order: 12:00 to 12:00, every selector 0, a pulse of one second.
+constexpr std::array<std::string_view, valueFieldCount> defaultTexts = {"12", "00", "12", "00", "0",
+                                                                        "0",  "0",  "0",  "0",  "01"};
+}  // namespace
+
 void setDefaults(ProgramTable& table) {
     for (SwitchProgram& p : table) {
-        p.onHour.setText("12");
-        p.onMinute.setText("00");
-        p.offHour.setText("12");
-        p.offMinute.setText("00");
-        p.pulseSeconds.setText("01");
-        for (SelectorField* f : {&p.onDay, &p.offDay, &p.relays, &p.repeatType, &p.repeatCount}) f->setText("0");
+        size_t item = 0;
+        forEachValueField(p, [&](auto& field) { field.setText(defaultTexts[item++]); });
         parseTexts(p);
         p.pulseMark = 'n';
     }

@@ -14,7 +14,7 @@ bool PacedLink::sleepUntil(Nanos until) {
         if (stop_) return false;
         Nanos left = until - monotonicNow();
         if (left <= 0) return true;
-        timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
+        timespec ts = timespecOf(left);
         ppoll(nullptr, 0, &ts, &waitMask_);
     }
 }
@@ -27,7 +27,7 @@ int PacedLink::readByte(Nanos deadline) {
         if (deadline != 0) {
             Nanos left = deadline - monotonicNow();
             if (left <= 0) return timedOut;
-            ts = timespec{time_t(left / 1000000000), long(left % 1000000000)};
+            ts = timespecOf(left);
             timeout = &ts;
         }
         pollfd p{fd_, POLLIN, 0};

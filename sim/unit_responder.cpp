@@ -95,63 +95,90 @@ void UnitResponder::save() {
     if (!saveUnitState(options_.statePath, state_)) tag("state not saved");
 }
 
-UnitResponder::End UnitResponder::serveOne(std::string& log) {
+void UnitResponder::beginExchange(std::string& log) {
     log_ = &log;
     log.clear();
     lastDirection_ = nullptr;
     groupOpen_ = false;
     dataBytes_ = 0;
     end_ = End::done;
+}
+
+const char* UnitResponder::commandName(int command) {
+    switch (command) {
+    case dcSetClock: return "clock";
+    case dcWritePrograms: return "write";
+    case dcReadPrograms: return "read";
+    default: return "unknown";
+    }
+}
+
+bool UnitResponder::takeClock() {
+    if (!reply(AckPoint::first)) return false;
+    std::array<uint8_t, clockRecordSize> clock;
+    if (receiveData(clock.data(), clockRecordSize) != clockRecordSize) return false;
+    state_.clock = clock;
+    save();
+    return reply(AckPoint::final);
+}
+
+bool UnitResponder::takePrograms() {
+    if (!reply(AckPoint::first)) return false;
+    // Each half is kept as soon as it is in, as a unit that stores while it listens.
+    for (int block = 0; block < 2; ++block) {
+        std::array<uint8_t, programBlockSize> bytes;
+        if (receiveData(bytes.data(), programBlockSize) != programBlockSize) return false;
+        std::copy(bytes.begin(), bytes.end(), state_.programs.begin() + block * programBlockSize);
+        save();
+        if (!reply(block == 0 ? AckPoint::middle : AckPoint::final)) return false;
+    }
+    return true;
+}
+
+bool UnitResponder::givePrograms() {
+    if (!reply(AckPoint::first)) return false;
+    int count = options_.stopAfter >= 0 ? std::min(options_.stopAfter, tableBytes) : tableBytes;
+    int sent = 0;
+    while (sent < count) {
+        uint8_t byte = state_.programs[size_t(sent)];
+        if (!link_.writeByte(byte)) {
+            end_ = link_.stopRequested() ? End::stopped : End::hungUp;
+            break;
+        }
+        note("tx", byte);
+        ++sent;
+        if (!countData()) break;
+    }
+    if (sent != tableBytes) {
+        if (end_ == End::done) tag("stopped");
+        return false;
+    }
+    for (int i = 0; i < options_.extraBytes; ++i) {
+        if (!link_.writeByte(dcAck)) break;
+        note("extra", dcAck);
+    }
+    return true;
+}
+
+bool UnitResponder::runExchange(int command) {
+    switch (command) {
+    case dcSetClock: return takeClock();
+    case dcWritePrograms: return takePrograms();
+    case dcReadPrograms: return givePrograms();
+    default: return false;
+    }
+}
+
+UnitResponder::End UnitResponder::serveOne(std::string& log) {
+    beginExchange(log);
     int command = link_.readByte(0);
     if (command == PacedLink::stopped) return End::stopped;
     if (command < 0) return End::hungUp;
-    log = command == dcSetClock        ? "clock"
-          : command == dcWritePrograms ? "write"
-          : command == dcReadPrograms  ? "read"
-                                       : "unknown";
+    log = commandName(command);
     note("rx", command);
     if (options_.tellAt == 0 && tell_) tell_("at 0");
     if (options_.hangupAfter == 0) return End::hungUp;
-
-    bool complete = false;
-    if (command == dcSetClock && reply(AckPoint::first)) {
-        std::array<uint8_t, clockRecordSize> clock;
-        if (receiveData(clock.data(), clockRecordSize) == clockRecordSize) {
-            state_.clock = clock;
-            save();
-            complete = reply(AckPoint::final);
-        }
-    } else if (command == dcWritePrograms && reply(AckPoint::first)) {
-        // Each half is kept as soon as it is in, as a unit that stores while it listens.
-        for (int block = 0; block < 2; ++block) {
-            std::array<uint8_t, programBlockSize> bytes;
-            if (receiveData(bytes.data(), programBlockSize) != programBlockSize) break;
-            std::copy(bytes.begin(), bytes.end(), state_.programs.begin() + block * programBlockSize);
-            save();
-            if (!reply(block == 0 ? AckPoint::middle : AckPoint::final)) break;
-            complete = block == 1;
-        }
-    } else if (command == dcReadPrograms && reply(AckPoint::first)) {
-        int count = options_.stopAfter >= 0 ? std::min(options_.stopAfter, tableBytes) : tableBytes;
-        int sent = 0;
-        while (sent < count) {
-            uint8_t byte = state_.programs[size_t(sent)];
-            if (!link_.writeByte(byte)) {
-                end_ = link_.stopRequested() ? End::stopped : End::hungUp;
-                break;
-            }
-            note("tx", byte);
-            ++sent;
-            if (!countData()) break;
-        }
-        complete = sent == tableBytes;
-        if (!complete && end_ == End::done) tag("stopped");
-        for (int i = 0; complete && i < options_.extraBytes; ++i) {
-            if (!link_.writeByte(dcAck)) break;
-            note("extra", dcAck);
-        }
-    }
-    if (!complete) link_.discardInput();
+    if (!runExchange(command)) link_.discardInput();
     if (end_ == End::hungUp) tag("hang up");
     if (options_.faultsOnce) dropFaults();
     return end_;

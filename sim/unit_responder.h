@@ -23,6 +23,15 @@ public:
     End serveOne(std::string& log);
 
 private:
+    // Each a part of serveOne: a fresh log and count, the command's name in the log, the exchange
+    // of the command (false when it was not complete), and the three exchanges themselves.
+    void beginExchange(std::string& log);
+    static const char* commandName(int command);
+    bool runExchange(int command);
+    bool takeClock();
+    bool takePrograms();
+    bool givePrograms();
+
     bool reply(AckPoint point);
     int receiveData(uint8_t* out, int count);
     bool countData();

@@ -3,17 +3,14 @@
 #include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-long long TCursesInput::nowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
+#include "text/monotonic_clock.h"
+
+long long TCursesInput::nowMs() { return monotonicNow() / nanosPerMs; }
 
 namespace {
 

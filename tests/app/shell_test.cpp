@@ -1,6 +1,7 @@
 // The application's screens against the reference screens, its filter, and its exit sequence.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -123,7 +124,7 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
     }
     for (ushort answer : {cmNo, cmCancel, cmYes}) {
         Shell s;
-        s.state.programs.programsModified = true;
+        s.state.table.programsModified = true;
         s.host.dialogResults = {answer};
         s.terminal.press(kbF10);
         s.app.run();
@@ -137,7 +138,7 @@ TEST(Shell, ExitAsksOnlyWhenTheTableWasChanged) {
 // a failed save does, and the edits are still there to be saved or dropped.
 TEST(Shell, ASaveCancelledAtExitGoesBackToTheProgram) {
     Shell s;
-    s.state.programs.programsModified = true;
+    s.state.table.programsModified = true;
     s.host.dialogResults = {cmYes, cmNo};
     s.host.viewResults = {cmCancel};
     s.terminal.press(kbF10);
@@ -145,7 +146,7 @@ TEST(Shell, ASaveCancelledAtExitGoesBackToTheProgram) {
     s.app.run();
     EXPECT_EQ(s.host.dialogTitles, (std::vector<std::string>{"Ellenörzés", "Ellenörzés"}));
     EXPECT_EQ(s.host.viewTitles, std::vector<std::string>{"File mentés"});
-    EXPECT_TRUE(s.state.programs.programsModified);
+    EXPECT_TRUE(s.state.table.programsModified);
 }
 
 TEST(Shell, CommandsGivenInsideADialogGoToTheDialog) {
@@ -167,7 +168,8 @@ TEST(Shell, UnderTheSizeNoticeF10AndAltKEndTheProgramWithoutTheQuestionItCannotS
     RecordingHost host;
     int quits = 0;
     TTimerApp app(terminal, state, host, [&] { ++quits; });
-    state.programs.programsModified = true;
+    app.start();
+    state.table.programsModified = true;
     for (ushort k : {kbF10, kbAltK, kbF4, kbF2}) terminal.press(k);
     terminal.resizeAfterThese({80, 25});
     terminal.press(kbF5);
@@ -178,4 +180,23 @@ TEST(Shell, UnderTheSizeNoticeF10AndAltKEndTheProgramWithoutTheQuestionItCannotS
     EXPECT_TRUE(host.dialogTitles.empty());
     ASSERT_FALSE(terminal.flushes.empty());
     EXPECT_NE(terminal.flushes.front()[13].find("Kilépés: F10 vagy Alt+K"), std::string::npos);
+}
+
+// Building the screen reads nothing and opens nothing: the port is settled by start(), which the
+// entry point calls, with its message on the built screen and the indicator set.
+TEST(Shell, TheStartUpIsAStepOfItsOwnAfterTheScreenIsBuilt) {
+    ScriptedTerminal terminal;
+    AppState stateStorage;
+    AppState& state = withTemporaryConfig(stateStorage);
+    RecordingHost host;
+    TTimerApp app(terminal, state, host);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(state.port.configPath));
+    app.start();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, missingConfigText);
+    EXPECT_EQ(readFile(state.port.configPath), "Soros port: COM1");
+    app.redraw();
+    EXPECT_NE(app.screen().lines()[22].find("COM1"), std::string::npos);
+    std::filesystem::remove(state.port.configPath);
 }

@@ -179,7 +179,7 @@ TEST(LockFiles, AFolderThatTakesNoLockLeavesTheLineUsable) {
                       line.startExchange();
                       if (msSince(start) < SerialLine::quietLineMs - 1) return 2;
                       line.endExchange(true);
-                      return line.sendByte(0xED) == 0 ? 0 : 3;
+                      return line.sendByte(0xED) ? 0 : 3;
                   },
                   true),
               0);
@@ -289,7 +289,7 @@ TEST(LineSettings, TheDeviceGetsBackTheSettingsItHadWhenTheLineTookIt) {
             termios during = settingsOf(pty.device);
             EXPECT_EQ(cfgetospeed(&during), speed_t(B2400));
             EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
-            EXPECT_EQ(line.sendByte(0xEE), 0);
+            EXPECT_TRUE(line.sendByte(0xEE));
             EXPECT_EQ(pty.take(), 0xEE);
             if (how == LetGo::release) line.releaseLine();
             if (how == LetGo::signal) line.releaseLineForSignal();
@@ -425,7 +425,7 @@ TEST(Progress, CountsTheBytesThatLeftTheLine) {
         std::vector<std::pair<long long, int>> told;
         auto start = Clock::now();
         line.watchOutput([&](int left) { told.emplace_back(msSince(start), left); });
-        for (int i = 0; i < 100; ++i) ASSERT_EQ(line.sendByte(0x55), 0);
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(line.sendByte(0x55));
         std::thread far([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(hangsUp ? 150 : 600));
             if (hangsUp) pty.hangUp();

@@ -392,7 +392,7 @@ TEST_F(NetworkLineTest, TheUnitsTimeToAnswerStartsWhenTheBytesHaveLeftTheServers
             1, false);
         NetworkLine raw(shortWait, locks.path().string());
         ASSERT_EQ(raw.open(server.address(NetworkProtocol::rawTcp)), LineOpen::opened);
-        for (int i = 0; i < programBlockSize; ++i) ASSERT_EQ(raw.sendByte(uint16_t(i)), 0);
+        for (int i = 0; i < programBlockSize; ++i) ASSERT_TRUE(raw.sendByte(uint16_t(i)));
         auto start = Clock::now();
         uint16_t reply = raw.receiveByte();
         long long ms = msSince(start);
@@ -435,7 +435,7 @@ TEST_F(NetworkLineTest, TheSignalHandlersWayOutDropsTheLinesToo) {
 TEST_F(NetworkLineTest, NothingListeningIsARefusal) {
     NetworkAddress a{NetworkProtocol::rawTcp, "127.0.0.1", closedPort()};
     EXPECT_EQ(line.open(a), LineOpen::refused);
-    EXPECT_EQ(line.sendByte(dcSetClock), 1);
+    EXPECT_FALSE(line.sendByte(dcSetClock));
     EXPECT_EQ(line.receiveByte(), rxTimeout);
 }
 
@@ -669,7 +669,7 @@ TEST_F(NetworkLineTest, TheProgressCountsOnlyBytesThatHaveLeftTheServersLine) {
     line.watchOutput([&](int left) {
         reports.emplace_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(), left);
     });
-    for (int i = 0; i < programBlockSize; ++i) ASSERT_EQ(line.sendByte(uint16_t(i)), 0);
+    for (int i = 0; i < programBlockSize; ++i) ASSERT_TRUE(line.sendByte(uint16_t(i)));
     start = Clock::now();
     EXPECT_EQ(line.receiveByte(), dcAck);
     line.watchOutput(nullptr);

@@ -167,21 +167,8 @@ TEST(PortList, ANetworkAddressHasNoDeviceNorStableNames) {
     EXPECT_TRUE(ports[0].stableNames.empty());
 }
 
-TEST(ApplyPort, SetsTheBaseAndShowsTheIndicator) {
-    const uint16_t bases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-    for (int16_t i = 0; i < 4; ++i) {
-        PortSession s;
-        std::string shown;
-        s.showIndicator = [&](std::string_view t) { shown = t; };
-        s.portIndex = i;
-        applyPort(s);
-        EXPECT_EQ(s.portBase, bases[i]);
-        EXPECT_EQ(shown, "COM" + std::to_string(i + 1));
-    }
-}
-
 TEST(CurrentDevice, IsTheDeviceOfThePortOrNone) {
-    PortSession s;
+    PortSetting s;
     s.devices = {"/dev/ttyS0", "/dev/ttyUSB0"};
     s.portIndex = 1;
     EXPECT_EQ(currentDevice(s), "/dev/ttyUSB0");
@@ -194,10 +181,9 @@ struct ConfigCase {
     const char* content;  // nullptr: no file
     size_t contentSize;
     int16_t portCount;
-    int16_t result;
+    ConfigRead result;
     int16_t portIndex;  // starts at 1, to show when it is left alone
     bool messageMissing, messageBad;
-    const char* indicator;
 };
 
 class ReadConfig : public testing::TestWithParam<ConfigCase> {};
@@ -205,12 +191,10 @@ class ReadConfig : public testing::TestWithParam<ConfigCase> {};
 TEST_P(ReadConfig, TakesOnlyAValidPortDigit) {
     const ConfigCase& c = GetParam();
     TempDir dir;
-    PortSession s;
+    PortSetting s;
     s.configPath = dir / "zevlon7.cfg";
     s.portCount = c.portCount;
     s.portIndex = 1;
-    std::string shown;
-    s.showIndicator = [&](std::string_view t) { shown = t; };
     if (c.content) writeFile(s.configPath, std::string(c.content, c.contentSize));
     RecordingHost host;
     EXPECT_EQ(readConfig(s, host), c.result);
@@ -219,26 +203,24 @@ TEST_P(ReadConfig, TakesOnlyAValidPortDigit) {
     if (c.messageMissing) expected.push_back(missingFile);
     if (c.messageBad) expected.push_back(badPort);
     EXPECT_EQ(host.messages, expected);
-    EXPECT_EQ(shown, c.indicator);
-    EXPECT_EQ(s.portBase, c.result == 0 ? portBaseOf(c.portIndex) : 0);
 }
 
 #define CFG(text) text, sizeof(text) - 1
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadConfig,
-    testing::Values(ConfigCase{"Missing", nullptr, 0, 2, -10, 1, true, false, ""},
-                    ConfigCase{"Com1", CFG("Soros port: COM1"), 2, 0, 0, false, false, "COM1"},
-                    ConfigCase{"Com4OfFour", CFG("Soros port: COM4"), 4, 0, 3, false, false, "COM4"},
-                    ConfigCase{"OtherTextBeforeTheDigit", CFG("               2"), 2, 0, 1, false, false, "COM2"},
-                    ConfigCase{"BytesAfterTheDigitIgnored", CFG("Soros port: COM2\r\nxyz"), 3, 0, 1, false, false,
-                               "COM2"},
-                    ConfigCase{"BeyondThePortCountIsKept", CFG("Soros port: COM3"), 2, -10, 2, false, true, ""},
-                    ConfigCase{"NoPortsAtAll", CFG("Soros port: COM1"), 0, -10, 0, false, true, ""},
-                    ConfigCase{"Zero", CFG("Soros port: COM0"), 2, -10, 1, false, true, ""},
-                    ConfigCase{"FiveOfFive", CFG("Soros port: COM5"), 5, -10, 1, false, true, ""},
-                    ConfigCase{"Short", CFG("Soros port: COM"), 4, -10, 1, false, true, ""},
-                    ConfigCase{"Empty", CFG(""), 4, -10, 1, false, true, ""},
-                    ConfigCase{"NulDigit", "Soros port: COM\0", 16, 4, -10, 1, false, true, ""}),
+    testing::Values(
+        ConfigCase{"Missing", nullptr, 0, 2, ConfigRead::missing, 1, true, false},
+        ConfigCase{"Com1", CFG("Soros port: COM1"), 2, ConfigRead::taken, 0, false, false},
+        ConfigCase{"Com4OfFour", CFG("Soros port: COM4"), 4, ConfigRead::taken, 3, false, false},
+        ConfigCase{"OtherTextBeforeTheDigit", CFG("               2"), 2, ConfigRead::taken, 1, false, false},
+        ConfigCase{"BytesAfterTheDigitIgnored", CFG("Soros port: COM2\r\nxyz"), 3, ConfigRead::taken, 1, false, false},
+        ConfigCase{"BeyondThePortCountIsKept", CFG("Soros port: COM3"), 2, ConfigRead::badPort, 2, false, true},
+        ConfigCase{"NoPortsAtAll", CFG("Soros port: COM1"), 0, ConfigRead::badPort, 0, false, true},
+        ConfigCase{"Zero", CFG("Soros port: COM0"), 2, ConfigRead::badPort, 1, false, true},
+        ConfigCase{"FiveOfFive", CFG("Soros port: COM5"), 5, ConfigRead::badPort, 1, false, true},
+        ConfigCase{"Short", CFG("Soros port: COM"), 4, ConfigRead::badPort, 1, false, true},
+        ConfigCase{"Empty", CFG(""), 4, ConfigRead::badPort, 1, false, true},
+        ConfigCase{"NulDigit", "Soros port: COM\0", 16, 4, ConfigRead::badPort, 1, false, true}),
     [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 #undef CFG
 
@@ -253,20 +235,25 @@ TEST(ReadConfig, WhatIsNoRegularFileGivesTheMissingFileMessage) {
     std::filesystem::create_symlink(dir / "com2.cfg", dir / "link");
     const struct {
         std::string path;
-        int16_t result;
+        ConfigRead result;
     } cases[] = {
-        {dir / "folder", -10}, {dir / "fifo", -10}, {dir / "zeros", -10}, {"/proc/self/mem", -10}, {dir / "link", 0},
+        {dir / "folder", ConfigRead::notRegularFile},
+        {dir / "fifo", ConfigRead::notRegularFile},
+        {dir / "zeros", ConfigRead::notRegularFile},
+        {"/proc/self/mem", ConfigRead::readFailed},
+        {dir / "link", ConfigRead::taken},
     };
     for (const auto& c : cases) {
-        PortSession s;
+        PortSetting s;
         s.configPath = c.path;
         s.portCount = 2;
         s.portIndex = 0;
         RecordingHost host;
         EXPECT_EQ(readConfig(s, host), c.result) << c.path;
-        EXPECT_EQ(host.messages, c.result == 0 ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{missingFile})
+        EXPECT_EQ(host.messages,
+                  c.result == ConfigRead::taken ? std::vector<ShownMessage>{} : std::vector<ShownMessage>{missingFile})
             << c.path;
-        EXPECT_EQ(s.portIndex, c.result == 0 ? 1 : 0) << c.path;
+        EXPECT_EQ(s.portIndex, c.result == ConfigRead::taken ? 1 : 0) << c.path;
     }
 }
 
@@ -294,7 +281,7 @@ TEST(ReadPortConfig, TellsAMissingFileFromOneThatCannotBeRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        PortSession s;
+        PortSetting s;
         s.configPath = c.path;
         s.portCount = 2;
         EXPECT_EQ(readPortConfig(s), c.outcome);
@@ -306,7 +293,7 @@ TEST(ReadPortConfig, TellsAMissingFileFromOneThatCannotBeRead) {
     pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        PortSession s;
+        PortSetting s;
         s.configPath = dir / "com2.cfg";
         s.portCount = 2;
         _exit(readPortConfig(s) == ConfigRead::noPermission ? 0 : 1);
@@ -325,7 +312,7 @@ TEST(WriteConfig, WhatIsNoRegularFileIsLeftAlone) {
     int reader = open((dir / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     for (const char* name : {"folder", "fifo", "read-fifo"}) {
-        PortSession s;
+        PortSetting s;
         s.configPath = dir / name;
         s.portIndex = 1;
         writeConfig(s);
@@ -340,18 +327,18 @@ TEST(WriteConfig, WhatIsNoRegularFileIsLeftAlone) {
 
 TEST(WriteConfig, WritesExactlySixteenBytes) {
     TempDir dir;
-    PortSession s;
+    PortSetting s;
     s.configPath = dir / "zevlon7.cfg";
     writeFile(s.configPath, "an older and longer content of the file\r\n");
     s.portIndex = 2;
     writeConfig(s);
     EXPECT_EQ(readFile(s.configPath), "Soros port: COM3");
 
-    PortSession again;
+    PortSetting again;
     again.configPath = s.configPath;
     again.portCount = 3;
     RecordingHost host;
-    EXPECT_EQ(readConfig(again, host), 0);
+    EXPECT_EQ(readConfig(again, host), ConfigRead::taken);
     EXPECT_EQ(again.portIndex, 2);
 }
 
@@ -403,7 +390,7 @@ TEST(WriteConfig, ALinkIsReplacedByTheFileNeverFollowed) {
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
 
         asSaver([&] {
-            PortSession s;
+            PortSetting s;
             s.configPath = config;
             s.portIndex = 1;
             writeConfig(s);
@@ -427,16 +414,16 @@ TEST(WriteConfig, ALinkIsReplacedByTheFileNeverFollowed) {
 
 TEST(WriteConfig, AFailedWriteIsSilent) {
     TempDir dir;
-    PortSession s;
+    PortSetting s;
     s.configPath = dir / "missing-folder/zevlon7.cfg";
     s.portIndex = 1;
     writeConfig(s);
     EXPECT_FALSE(std::filesystem::exists(s.configPath));
 }
 
-TEST(MachinePortSession, TakesThePortsFromTheVariable) {
+TEST(MachinePortSetting, TakesThePortsFromTheVariable) {
     setenv("ZEVLON7_PORTS", "/tmp/unit-a:/tmp/unit-b:/tmp/unit-c", 1);
-    PortSession s = machinePortSession();
+    PortSetting s = machinePortSetting();
     unsetenv("ZEVLON7_PORTS");
     EXPECT_EQ(s.portCount, 3);
     EXPECT_EQ(s.devices, (std::vector<std::string>{"/tmp/unit-a", "/tmp/unit-b", "/tmp/unit-c"}));

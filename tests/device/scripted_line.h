@@ -21,13 +21,13 @@ public:
         calls.push_back("flush");
         stale.clear();
     }
-    uint16_t sendByte(uint16_t value) override {
+    bool sendByte(uint16_t value) override {
         char text[16];
         snprintf(text, sizeof text, "send %02X", value & 0xFF);
         calls.push_back(text);
-        if (dropFrom >= 0 && sends++ >= dropFrom) return 1;
+        if (dropFrom >= 0 && sends++ >= dropFrom) return false;
         sent.push_back(uint8_t(value & 0xFF));
-        return 0;
+        return true;
     }
     uint16_t receiveByte() override {
         calls.push_back("receive");

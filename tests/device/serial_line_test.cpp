@@ -71,7 +71,7 @@ TEST(SerialLine, BytesGoOutUntranslatedAndOnlyTheirLow8Bits) {
     SerialLine line;
     line.initLine(pty.device);
     for (uint16_t v : {uint16_t(300), uint16_t('\n'), uint16_t('\r'), uint16_t(0x11), uint16_t(0x13), uint16_t(0xFF)})
-        EXPECT_EQ(line.sendByte(v), 0);
+        EXPECT_TRUE(line.sendByte(v));
     for (int expected : {44, 0x0A, 0x0D, 0x11, 0x13, 0xFF}) EXPECT_EQ(pty.take(), expected);
 }
 
@@ -148,7 +148,7 @@ TEST(SerialLine, AVanishedPseudoTerminalIsNotOpenedAgainByAnExchange) {
     EXPECT_EQ(line.receiveByte(), rxTimeout);
     EXPECT_LT(msSince(start), 2000);
     EXPECT_FALSE(line.isOpen());
-    EXPECT_EQ(line.sendByte(1), 1);
+    EXPECT_FALSE(line.sendByte(1));
 
     // The path now names another program's terminal, as a reused pseudo-terminal number would.
     Pty other;
@@ -164,7 +164,7 @@ TEST(SerialLine, AVanishedPseudoTerminalIsNotOpenedAgainByAnExchange) {
 
     // Applying the port opens whatever the path names now.
     EXPECT_EQ(line.initLine(link), LineOpen::opened);
-    EXPECT_EQ(line.sendByte(0xEE), 0);
+    EXPECT_TRUE(line.sendByte(0xEE));
     EXPECT_EQ(other.take(), 0xEE);
     close(otherProgram);
 }
@@ -192,7 +192,7 @@ TEST(SerialLine, AHardwarePortThatVanishedIsOpenedAgainOnceItIsBack) {
     ASSERT_EQ(symlink(second.device.c_str(), link.c_str()), 0);
     line.flushInput();
     ASSERT_TRUE(line.isOpen());
-    EXPECT_EQ(line.sendByte(0xEE), 0);
+    EXPECT_TRUE(line.sendByte(0xEE));
     EXPECT_EQ(second.take(), 0xEE);
     int exclusive = 0;
     int fd = open(second.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // root may open it all the same
@@ -231,7 +231,7 @@ TEST(SerialLine, ADeviceThatCannotBeOpenedNamesTheReason) {
         SerialLine line;
         EXPECT_EQ(line.initLine(c.path), c.result);
         EXPECT_FALSE(line.isOpen());
-        EXPECT_EQ(line.sendByte(0xED), 1);
+        EXPECT_FALSE(line.sendByte(0xED));
         auto start = Clock::now();
         EXPECT_EQ(line.receiveByte(), rxTimeout);
         EXPECT_LT(msSince(start), 1000);
@@ -273,7 +273,7 @@ TEST(SerialLine, ASecondProgramCannotTakeTheDeviceUntilTheFirstLetsItGo) {
     EXPECT_FALSE(first.isOpen());
     second.flushInput();
     EXPECT_TRUE(second.isOpen());
-    EXPECT_EQ(second.sendByte(0xEE), 0);
+    EXPECT_TRUE(second.sendByte(0xEE));
     EXPECT_EQ(pty.take(), 0xEE);
 }
 
@@ -313,7 +313,7 @@ TEST(SerialLine, SendGivesUpWhenTheTransmitterNeverTakesTheByte) {
     line.initLine(pty.device);
     int sent = 0;
     auto start = Clock::now();
-    while (line.sendByte(0x55) == 0 && sent < 10000000) ++sent;
+    while (line.sendByte(0x55) && sent < 10000000) ++sent;
     EXPECT_GT(sent, 0);
     EXPECT_LT(sent, 10000000);
     EXPECT_LT(msSince(start), 10000);
@@ -355,6 +355,6 @@ TEST(SerialLine, ChangingTheDeviceReleasesTheOldOne) {
     SerialLine other;
     other.initLine(a.device);
     EXPECT_TRUE(other.isOpen());
-    EXPECT_EQ(line.sendByte(7), 0);
+    EXPECT_TRUE(line.sendByte(7));
     EXPECT_EQ(b.take(), 7);
 }

@@ -51,8 +51,8 @@ bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
 }
 
-ProgramSession changedSession() {
-    ProgramSession s;
+EditedTable changedTable() {
+    EditedTable s;
     s.programs[2].relays.setText("6");
     parseTexts(s.programs[2]);
     s.programsModified = true;
@@ -89,7 +89,7 @@ void inherit(Start start) {
     setenv("TERM", "xterm-256color", 1);
     inherit(c.start);
     auto* state = new AppState;
-    state->programs = changedSession();
+    state->table = changedTable();
     installExitGuard(*state);
     state->line.initLine(port);
     auto* terminal = new TCursesTerminal;
@@ -203,7 +203,7 @@ TEST(ExitGuard, EveryWayOutRestoresTheTerminalReleasesThePortAndRescuesWhereAUse
         EXPECT_EQ(place.entries().size(), c.rescued ? 1u : 0u);
         if (c.rescued) {
             const std::string copy = place.file("zevlon7-mentes.dat");
-            EXPECT_EQ(readFile(copy), formatProgramFile(changedSession().programs));
+            EXPECT_EQ(readFile(copy), formatProgramFile(changedTable().programs));
             const std::string note = c.syncFails
                                          ? "zevlon7: a nem mentett programok kimentve, de a másolat hiányos lehet: "
                                          : "zevlon7: a nem mentett programok kimentve: ";

@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "programs/file_commands.h"
+#include "programs/dialogs/file_commands.h"
 #include "programs/file_replace.h"
 #include "programs/program_file.h"
 #include "programs/rescue_copy.h"
@@ -33,8 +33,8 @@ public:
     std::string name;
 };
 
-ProgramSession modifiedSession() {
-    ProgramSession s;
+EditedTable modifiedTable() {
+    EditedTable s;
     s.programs[7].onHour.setText("07");
     s.programs[7].relays.setText("5");
     for (SwitchProgram& p : s.programs) parseTexts(p);
@@ -102,24 +102,24 @@ TEST(SaveFaults, AFailureAtAnyStepIsReportedAndLeavesAWholeFileOrTheSaveIsComple
             if (save.inPlace) {
                 ASSERT_EQ(link(path.c_str(), dir.file("link.dat").c_str()), 0);
             }
-            ProgramSession session = modifiedSession();
+            EditedTable table = modifiedTable();
             RecordingHost host;
             NamedFiles files(path);
 
             armCallFaults({f.call, f.nth, f.err, 0, true});
-            SaveOutcome outcome = saveProgramFile(session, host, files);
+            SaveOutcome outcome = saveProgramFile(table, host, files);
             std::vector<Call> calls = disarmCallFaults();
 
             ASSERT_GE(count(calls, f.call), f.nth) << what << ": the fault was never reached:" << describe(calls);
             if (f.left == Left::complete) {
                 EXPECT_EQ(outcome, SaveOutcome::saved) << what;
                 EXPECT_TRUE(host.messages.empty()) << what;
-                EXPECT_FALSE(session.programsModified) << what;
-                EXPECT_EQ(readFile(path), formatProgramFile(session.programs)) << what;
+                EXPECT_FALSE(table.programsModified) << what;
+                EXPECT_EQ(readFile(path), formatProgramFile(table.programs)) << what;
             } else {
                 EXPECT_EQ(outcome, SaveOutcome::failed) << what;
                 EXPECT_EQ(host.messages, std::vector<ShownMessage>{saveError}) << what;
-                EXPECT_TRUE(session.programsModified) << what;
+                EXPECT_TRUE(table.programsModified) << what;
             }
             if (f.left == Left::old && save.existed) {
                 EXPECT_EQ(readFile(path), oldBytes) << what;
@@ -167,14 +167,14 @@ TEST(SaveFaults, AFolderThatMayNotBeWrittenOrAnOwnerThatCannotBeGivenWritesInPla
         }
         struct stat before;
         ASSERT_EQ(stat(path.c_str(), &before), 0);
-        ProgramSession session = modifiedSession();
+        EditedTable table = modifiedTable();
         RecordingHost host;
         NamedFiles files(path);
         armCallFaults({c.call, 1, c.err, 0, false});
-        EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved);
+        EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::saved);
         std::vector<Call> calls = disarmCallFaults();
         EXPECT_EQ(count(calls, Call::ftruncate), 1) << describe(calls);
-        EXPECT_EQ(readFile(path), formatProgramFile(session.programs));
+        EXPECT_EQ(readFile(path), formatProgramFile(table.programs));
         struct stat after;
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not overwritten";
@@ -189,15 +189,15 @@ TEST(SaveFaults, ShortAndInterruptedWritesStillWriteEverything) {
         TempDir dir;
         std::string path = dir.file("p.dat");
         writeFile(path, oldBytes);
-        ProgramSession session = modifiedSession();
+        EditedTable table = modifiedTable();
         RecordingHost host;
         NamedFiles files(path);
         armCallFaults({Call::write, interruptedWrite, EINTR, 0, true});
-        EXPECT_EQ(saveProgramFile(session, host, files), SaveOutcome::saved) << interruptedWrite;
+        EXPECT_EQ(saveProgramFile(table, host, files), SaveOutcome::saved) << interruptedWrite;
         std::vector<Call> calls = disarmCallFaults();
         EXPECT_GT(count(calls, Call::write), 5) << describe(calls);
-        EXPECT_EQ(readFile(path), formatProgramFile(session.programs));
-        EXPECT_FALSE(session.programsModified);
+        EXPECT_EQ(readFile(path), formatProgramFile(table.programs));
+        EXPECT_FALSE(table.programsModified);
         EXPECT_TRUE(host.messages.empty());
     }
 }
@@ -215,10 +215,10 @@ TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
     pid_t pid = fork();
     if (pid == 0) {
         if (geteuid() != user && (setgid(user) != 0 || setuid(user) != 0)) _exit(2);
-        ProgramSession session = modifiedSession();
+        EditedTable table = modifiedTable();
         RecordingHost host;
         NamedFiles files(path);
-        bool ok = saveProgramFile(session, host, files) == SaveOutcome::failed && session.programsModified &&
+        bool ok = saveProgramFile(table, host, files) == SaveOutcome::failed && table.programsModified &&
                   host.messages == std::vector<ShownMessage>{saveError};
         _exit(ok ? 0 : 1);
     }
@@ -231,10 +231,10 @@ TEST(SaveFaults, AFileThatMayNotBeWrittenIsNotReplaced) {
 
 // Starts a save in a child that stops itself before its `step`-th call; the child ends with 0 when
 // the save was done.
-pid_t saveStoppingBefore(const std::string& path, const ProgramSession& session, int step) {
+pid_t saveStoppingBefore(const std::string& path, const EditedTable& table, int step) {
     pid_t pid = fork();
     if (pid == 0) {
-        ProgramSession s = session;
+        EditedTable s = table;
         RecordingHost host;
         NamedFiles files(path);
         armCallFaults({Call::write, 0, 0, step, true});
@@ -248,9 +248,9 @@ pid_t saveStoppingBefore(const std::string& path, const ProgramSession& session,
 // Runs a save that stops itself before its `step`-th call; there it is sent `signal` and continued
 // when that is not SIGKILL. The directory's entries while it was stopped go to `seen`. The child's
 // end status; -1 when it ran to its end without reaching that step.
-int signalledBeforeStep(const std::string& path, const ProgramSession& session, int step, int signal,
+int signalledBeforeStep(const std::string& path, const EditedTable& table, int step, int signal,
                         std::vector<std::string>* seen = nullptr) {
-    pid_t pid = saveStoppingBefore(path, session, step);
+    pid_t pid = saveStoppingBefore(path, table, step);
     int status = 0;
     waitpid(pid, &status, WUNTRACED);
     if (!WIFSTOPPED(status)) return -1;
@@ -266,14 +266,14 @@ int signalledBeforeStep(const std::string& path, const ProgramSession& session, 
 }
 
 // The steps one whole save takes.
-std::vector<Call> stepsOfASave(const ProgramSession& session, bool inPlace) {
+std::vector<Call> stepsOfASave(const EditedTable& table, bool inPlace) {
     TempDir dir;
     std::string path = dir.file("p.dat");
     writeFile(path, oldBytes);
     if (inPlace) {
         EXPECT_EQ(link(path.c_str(), dir.file("link.dat").c_str()), 0);
     }
-    ProgramSession s = session;
+    EditedTable s = table;
     RecordingHost host;
     NamedFiles files(path);
     armCallFaults({Call::write, 0, 0, 0, true});
@@ -282,10 +282,10 @@ std::vector<Call> stepsOfASave(const ProgramSession& session, bool inPlace) {
 }
 
 TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitches) {
-    ProgramSession session = modifiedSession();
-    const std::string newBytes = formatProgramFile(session.programs);
+    EditedTable table = modifiedTable();
+    const std::string newBytes = formatProgramFile(table.programs);
 
-    const std::vector<Call> steps = stepsOfASave(session, false);
+    const std::vector<Call> steps = stepsOfASave(table, false);
     auto renameAt = std::find(steps.begin(), steps.end(), Call::rename);
     ASSERT_NE(renameAt, steps.end()) << describe(steps);
     ASSERT_GT(count(steps, Call::write), 5) << "the contents should go out in several writes:" << describe(steps);
@@ -299,7 +299,7 @@ TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitch
             std::string path = dir.file("p.dat");
             if (existed) writeFile(path, oldBytes);
             std::vector<std::string> seen;
-            ASSERT_NE(signalledBeforeStep(path, session, step, SIGKILL, &seen), -1) << what;
+            ASSERT_NE(signalledBeforeStep(path, table, step, SIGKILL, &seen), -1) << what;
             if (step == renameStep) {
                 // The temporary: hidden from the "*.dat" list, and short whatever the file's name.
                 auto temporary = std::find_if(seen.begin(), seen.end(), [](auto& n) { return n != "p.dat"; });
@@ -328,9 +328,9 @@ TEST(SaveFaults, KilledBetweenAnyTwoStepsTheFileIsOldOrNewAndOnlyTheRenameSwitch
 // A save stopped in the middle, as by a slow disk, still holds its temporary: another save into the
 // same folder leaves it, and both end whole.
 TEST(SaveFaults, ATemporaryThatARunningSaveHoldsIsNotTakenAway) {
-    ProgramSession session = modifiedSession();
-    const std::string newBytes = formatProgramFile(session.programs);
-    const std::vector<Call> steps = stepsOfASave(session, false);
+    EditedTable table = modifiedTable();
+    const std::string newBytes = formatProgramFile(table.programs);
+    const std::vector<Call> steps = stepsOfASave(table, false);
     auto firstWrite = std::find(steps.begin(), steps.end(), Call::write);
     auto rename = std::find(steps.begin(), steps.end(), Call::rename);
     ASSERT_TRUE(firstWrite != steps.end() && rename != steps.end()) << describe(steps);
@@ -338,7 +338,7 @@ TEST(SaveFaults, ATemporaryThatARunningSaveHoldsIsNotTakenAway) {
         TempDir dir;
         const std::string path = dir.file("p.dat");
         writeFile(path, oldBytes);
-        pid_t pid = saveStoppingBefore(path, session, step);
+        pid_t pid = saveStoppingBefore(path, table, step);
         // A failed check must not leave the save stopped for ever.
         struct Reaped {
             pid_t pid;
@@ -368,10 +368,10 @@ TEST(SaveFaults, ATemporaryThatARunningSaveHoldsIsNotTakenAway) {
 // A signal that would end the program waits until the save is over: it leaves no temporary and never
 // cuts an overwrite short.
 TEST(SaveFaults, AStopSignalDuringASaveEndsTheProgramOnlyWhenTheSaveIsComplete) {
-    ProgramSession session = modifiedSession();
-    const std::string newBytes = formatProgramFile(session.programs);
+    EditedTable table = modifiedTable();
+    const std::string newBytes = formatProgramFile(table.programs);
     for (bool inPlace : {false, true}) {
-        const std::vector<Call> steps = stepsOfASave(session, inPlace);
+        const std::vector<Call> steps = stepsOfASave(table, inPlace);
         ASSERT_EQ(count(steps, Call::rename), inPlace ? 0 : 1) << describe(steps);
         for (int signal : {SIGTERM, SIGHUP}) {
             for (int step = 1; step <= int(steps.size()); ++step) {
@@ -384,7 +384,7 @@ TEST(SaveFaults, AStopSignalDuringASaveEndsTheProgramOnlyWhenTheSaveIsComplete) 
                 if (inPlace) {
                     ASSERT_EQ(link(path.c_str(), dir.file("link.dat").c_str()), 0);
                 }
-                int status = signalledBeforeStep(path, session, step, signal);
+                int status = signalledBeforeStep(path, table, step, signal);
                 ASSERT_NE(status, -1) << what;
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": status " << status;
                 EXPECT_EQ(dir.entries(), namesFor(inPlace)) << what;
@@ -395,7 +395,7 @@ TEST(SaveFaults, AStopSignalDuringASaveEndsTheProgramOnlyWhenTheSaveIsComplete) 
 }
 
 TEST(SaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
-    ProgramSession a = modifiedSession(), b = modifiedSession();
+    EditedTable a = modifiedTable(), b = modifiedTable();
     b.programs[49].pulseSeconds.setText("59");
     const std::string aBytes = formatProgramFile(a.programs), bBytes = formatProgramFile(b.programs);
     TempDir dir;
@@ -436,7 +436,7 @@ TEST(SaveFaults, ARescueCopyCutShortGoesElsewhereAndOneNotSyncedOrClosedIsKept) 
         {Call::fsync, EIO, rescueMaybeIncomplete, false},
         {Call::close, EIO, rescueMaybeIncomplete, false},
     };
-    const ProgramTable table = modifiedSession().programs;
+    const ProgramTable table = modifiedTable().programs;
     for (const auto& c : cases) {
         SCOPED_TRACE(nameOf(c.call));
         TempDir work, home;

@@ -34,7 +34,7 @@ class TimedLine : public UnitLine {
 public:
     explicit TimedLine(UnitLine& line) : line_(line) {}
     void flushInput() override { line_.flushInput(); }
-    uint16_t sendByte(uint16_t value) override { return line_.sendByte(value); }
+    bool sendByte(uint16_t value) override { return line_.sendByte(value); }
     void pause(int milliseconds) override { line_.pause(milliseconds); }
     void startExchange() override { line_.startExchange(); }
     void endExchange(bool complete) override { line_.endExchange(complete); }

@@ -163,7 +163,7 @@ TEST(About, RunsOnTheDesktopUntilClosedAndChangesNothing) {
         EXPECT_EQ(a.appViews, (std::vector<size_t>{a.app.subviews.size()}));
         EXPECT_EQ(a.terminal.overrun, 0);
         EXPECT_EQ(a.app.deskTop->subviews.size(), views);
-        EXPECT_EQ(a.state.programs.programsModified, false);
+        EXPECT_EQ(a.state.table.programsModified, false);
         ASSERT_EQ(a.terminal.screens.size(), 1u);
         EXPECT_EQ(rowAt(a.terminal.screens[0], 31, 5, 15), makerMark);
     }

@@ -2,6 +2,8 @@
 // every locale scripts/setup generates; and its try-out keeps the simulated unit's log off the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -75,4 +77,56 @@ TEST(Readme, TheUnitStartedInTheBackgroundLogsToAFile) {
         EXPECT_NE(line.find("--log "), std::string::npos) << line;
     }
     EXPECT_GE(examples, 2);
+}
+
+namespace {
+// The quoted names on the lines of scripts/check-layers from `start` up to the closing bracket.
+std::vector<std::string> quotedNames(const std::string& start, size_t every) {
+    std::vector<std::string> names;
+    bool in = false;
+    for (const std::string& line : lines(readFile(source + "/scripts/check-layers"))) {
+        if (line.rfind(start, 0) == 0) in = true;
+        if (!in) continue;
+        size_t n = 0;
+        for (size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+            size_t end = line.find('"', at + 1);
+            if (n++ % every == 0) names.push_back(line.substr(at + 1, end - at - 1) + "/");
+            at = end;
+        }
+        if (line.find(']') != std::string::npos) break;
+    }
+    return names;
+}
+
+// The first column of each row of the table headed `header` in "Where things are".
+std::vector<std::string> tableFolders(const std::string& header) {
+    std::vector<std::string> folders;
+    bool in = false;
+    for (const std::string& line : section("## Where things are")) {
+        if (line.rfind("| " + header + " |", 0) == 0) in = true;
+        else if (in && line.rfind("| `", 0) == 0) folders.push_back(line.substr(3, line.find('`', 3) - 3));
+        else if (in && line.rfind("|---", 0) != 0) break;
+    }
+    return folders;
+}
+}  // namespace
+
+// The folder tables of "Where things are" are the layer check's rule, in its order, and every folder
+// that holds code is in them.
+TEST(Readme, TheFolderTablesFollowTheLayersAndTheTree) {
+    const std::vector<std::string> core = tableFolders("core, lowest first"),
+                                   views = tableFolders("views, lowest first");
+    ASSERT_FALSE(core.empty() || views.empty());
+    EXPECT_EQ(core, quotedNames("CORE = [", 1));
+    EXPECT_EQ(views, quotedNames("VIEWS = [", 2));
+    std::vector<std::string> inTables = core;
+    inTables.insert(inTables.end(), views.begin(), views.end());
+    for (const char* top : {"text", "ui", "conventions", "programs", "device", "cli", "app"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source + "/" + top)) {
+            const std::string ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            const std::string folder = std::filesystem::relative(entry.path().parent_path(), source).string() + "/";
+            EXPECT_NE(std::find(inTables.begin(), inTables.end(), folder), inTables.end()) << folder;
+        }
+    }
 }

@@ -11,12 +11,14 @@
 
 inline AppState& withTemporaryConfig(AppState& state) {
     static int n = 0;
-    state.ports.configPath =
+    state.port.configPath =
         testing::TempDir() + "zevlon7-test-" + std::to_string(getpid()) + "-" + std::to_string(n++) + ".cfg";
     return state;
 }
 
+// Built and started as the entry point does.
 struct TestTimerApp {
+    TestTimerApp() { app.start(); }
     ScriptedTerminal terminal;
     AppState stateStorage;
     AppState& state = withTemporaryConfig(stateStorage);

@@ -1,9 +1,0 @@
-#pragma once
-// The file dialog for program files: "*.dat", the name label, an OK button.
-#include "programs/file_commands.h"
-
-class DatFileDialogs : public FileDialogFactory {
-public:
-    TDialog* fileDialog(std::string_view title) override;
-    std::string fileName(TDialog& dialog) override;
-};
