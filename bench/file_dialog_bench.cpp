@@ -23,7 +23,8 @@ class NoTerminal : public TTerminal {
 public:
     TPoint screenSize() const override { return {80, 25}; }
     bool hasColors() const override { return true; }
-    void readEvent(TEvent& event) override { event = TEvent{}; }
+    void readEvent(TEvent& event, int) override { event = TEvent{}; }
+    long long clockMs() const override { return 0; }
     void flush(const TScreenBuffer&) override {}
 };
 

@@ -49,6 +49,16 @@ void PtyProgram::write(const std::string& bytes) {
 }
 
 PtyProgram::Settled PtyProgram::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline) {
+    return settleOn(nullptr, quiet, deadline);
+}
+
+PtyProgram::Settled PtyProgram::settleTo(const ScreenModel& expected, std::chrono::milliseconds quiet,
+                                         std::chrono::milliseconds deadline) {
+    return settleOn(&expected, quiet, deadline);
+}
+
+PtyProgram::Settled PtyProgram::settleOn(const ScreenModel* expected, std::chrono::milliseconds quiet,
+                                         std::chrono::milliseconds deadline) {
     Settled result;
     auto end = BenchClock::now() + deadline;
     auto lastRead = BenchClock::now();
@@ -59,6 +69,7 @@ PtyProgram::Settled PtyProgram::settle(std::chrono::milliseconds quiet, std::chr
         auto now = BenchClock::now();
         if (now >= end) break;
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(end, lastRead + quiet) - now);
+        if (wait.count() <= 0 && expected && !expected->sameCells(model)) wait = std::chrono::milliseconds(1);
         if (wait.count() <= 0) {
             result.settled = true;
             break;
@@ -71,6 +82,7 @@ PtyProgram::Settled PtyProgram::settle(std::chrono::milliseconds quiet, std::chr
         ssize_t n = read(master, buffer, sizeof buffer);
         auto stamp = BenchClock::now();
         if (n <= 0) break;
+        bytes += size_t(n);
         model.feed(std::string_view(buffer, size_t(n)));
         reads.emplace_back(stamp, model);
         lastRead = stamp;

@@ -36,6 +36,11 @@ public:
         BenchClock::time_point first, complete;  // the first read, and the one that completed the screen
     };
     Settled settle(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline);
+    // The same for a screen known in advance: reads until the screen equals `expected` and the output
+    // has then paused for `quiet`, which may be short, since no pause has to tell when it is done.
+    Settled settleTo(const ScreenModel& expected, std::chrono::milliseconds quiet, std::chrono::milliseconds deadline);
+    // Every byte read from the program so far.
+    size_t bytesRead() const { return bytes; }
 
     // Waits for the program to end by itself; its exit status, or -1 when it did not.
     int waitExit(std::chrono::milliseconds deadline);
@@ -47,6 +52,8 @@ private:
     int master = -1;
     BenchClock::time_point startTime;
     ScreenModel model;
+    size_t bytes = 0;
+    Settled settleOn(const ScreenModel* expected, std::chrono::milliseconds quiet, std::chrono::milliseconds deadline);
 };
 
 // Key sequences of tmux-256color in keypad mode.

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -154,8 +157,64 @@ long statusField(pid_t pid, const std::string& field) {
     return -1;
 }
 
+// A key of a measured cycle: its bytes, whether it is timed, and a text the screen must show after it.
+struct KeyStep {
+    std::string key;
+    bool timed;
+    std::string expect;
+};
+
+constexpr auto keyQuiet = 15ms;  // the screen after a key is known: the pause only has to be sure
+constexpr int keySamples = 500;
+
+double percentile99(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[size_t(std::ceil(0.99 * double(v.size()))) - 1];
+}
+
+// A program taking keys in a cycle, each key timed to the screen it left when the cycle was learnt.
+struct KeyedProgram {
+    KeyedProgram(const std::string& path, const std::string& dir, const std::map<std::string, std::string>& env,
+                 std::string name)
+        : p(std::make_unique<PtyProgram>(std::vector<std::string>{path}, dir, env)), name(std::move(name)) {}
+    std::unique_ptr<PtyProgram> p;
+    std::string name;
+    std::vector<KeyStep> cycle;
+    std::vector<ScreenModel> screens;  // after each step of the cycle
+    size_t at = 0;
+    std::vector<double> samples;
+
+    // Goes through the cycle once, slowly, to learn the screen each key leaves.
+    bool learn(const std::vector<KeyStep>& steps) {
+        cycle = steps;
+        screens.clear();
+        at = 0;
+        for (const KeyStep& s : cycle) {
+            if (!step(*p, s.key, s.expect)) return false;
+            screens.push_back(p->screen());
+        }
+        return true;
+    }
+
+    // The next timed key into `into`, then the untimed keys after it.
+    void next(std::vector<double>& into) {
+        bool timedDone = false;
+        while (!cycle.empty() && !(timedDone && cycle[at].timed)) {
+            const KeyStep& s = cycle[at];
+            auto sent = BenchClock::now();
+            p->write(s.key);
+            PtyProgram::Settled r = p->settleTo(screens[at], keyQuiet, deadline);
+            if (!r.settled) dump(("the screen after a key of " + name + " did not come").c_str(), *p);
+            else if (s.timed && r.changed) into.push_back(ms(r.complete - sent));
+            timedDone = timedDone || s.timed;
+            at = (at + 1) % cycle.size();
+        }
+    }
+};
+
 struct Bench {
     std::string base, program = ZEVLON7_BIN, bare = ZEVLON7_BARE;
+    std::string before;  // an earlier build of the program to measure beside it; empty for none
     int runs;
     std::vector<BenchRow> rows;
 
@@ -163,11 +222,17 @@ struct Bench {
     int startRuns() const { return std::max(2 * runs, 20); }
 
     // Start to the complete first screen, the program and the yardstick taken in turns; beside
-    // them the yardstick with the C++ runtime loaded and the program with that runtime inside.
+    // them the yardstick with the C++ runtime loaded and the program with that runtime inside, and
+    // the build before when given.
     void firstScreen() {
         BenchRow own{"first screen, zevlon7 (ms)", {}, "<= 20", true};
         BenchRow yard{"first screen, bare ncursesw (ms)", {}, "", true};
         BenchRow ratio{"first screen, zevlon7 / bare", {}, "<= 1.5", true};
+        BenchRow old{"first screen, before (ms)", {}, "", true};
+        BenchRow oldRatio{"first screen, before / bare", {}, "", true};
+        BenchRow ownBytes{"first screen, bytes written, zevlon7", {}, "", true};
+        BenchRow yardBytes{"first screen, bytes written, bare ncursesw", {}, "", true};
+        BenchRow oldBytes{"first screen, bytes written, before", {}, "", true};
         BenchRow ownFirst{"first byte of output, zevlon7 (ms)", {}, "", true};
         BenchRow yardFirst{"first byte of output, bare ncursesw (ms)", {}, "", true};
         BenchRow yardCxx{"first screen, bare + C++ runtime (ms)", {}, "", true};
@@ -175,23 +240,34 @@ struct Bench {
         BenchRow staticRatio{"first screen, zevlon7 static runtime / bare", {}, "", true};
         std::string dir = workDir(base, "start");
         for (int i = 0; i < startRuns(); ++i) {
-            auto [b, bFirst] = start(bare, dir, "F10-Quit", &bareMemory);
-            auto [z, zFirst] = start(program, dir, "F10-Kilépés", nullptr);
-            double bc = start(ZEVLON7_BARE_CXX, dir, "F10-Quit", nullptr).first;
-            double zs = start(ZEVLON7_STATIC_RUNTIME, dir, "F10-Kilépés", nullptr).first;
-            if (b <= 0 || z <= 0 || bc <= 0 || zs <= 0) continue;
-            yard.values.push_back(b);
-            own.values.push_back(z);
-            ratio.values.push_back(z / b);
-            yardFirst.values.push_back(bFirst);
-            ownFirst.values.push_back(zFirst);
-            yardCxx.values.push_back(bc);
-            ownStatic.values.push_back(zs);
-            staticRatio.values.push_back(zs / b);
+            Start b = start(bare, dir, "F10-Quit", &bareMemory);
+            Start z = start(program, dir, "F10-Kilépés", nullptr);
+            Start bc = start(ZEVLON7_BARE_CXX, dir, "F10-Quit", nullptr);
+            Start zs = start(ZEVLON7_STATIC_RUNTIME, dir, "F10-Kilépés", nullptr);
+            Start e = before.empty() ? Start{} : start(before, dir, "F10-Kilépés", nullptr);
+            if (b.complete <= 0 || z.complete <= 0 || bc.complete <= 0 || zs.complete <= 0) continue;
+            yard.values.push_back(b.complete);
+            own.values.push_back(z.complete);
+            ratio.values.push_back(z.complete / b.complete);
+            yardBytes.values.push_back(double(b.bytes));
+            ownBytes.values.push_back(double(z.bytes));
+            yardFirst.values.push_back(b.first);
+            ownFirst.values.push_back(z.first);
+            yardCxx.values.push_back(bc.complete);
+            ownStatic.values.push_back(zs.complete);
+            staticRatio.values.push_back(zs.complete / b.complete);
+            if (e.complete <= 0) continue;
+            old.values.push_back(e.complete);
+            oldRatio.values.push_back(e.complete / b.complete);
+            oldBytes.values.push_back(double(e.bytes));
         }
         own.ok = !own.values.empty() && median(own.values) <= 20;
         ratio.ok = !ratio.values.empty() && median(ratio.values) <= 1.5;
-        rows.insert(rows.end(), {own, yard, ratio, ownFirst, yardFirst, yardCxx, ownStatic, staticRatio});
+        rows.insert(rows.end(), {own, yard, ratio});
+        if (!before.empty()) rows.insert(rows.end(), {old, oldRatio});
+        rows.insert(rows.end(), {ownBytes, yardBytes});
+        if (!before.empty()) rows.push_back(oldBytes);
+        rows.insert(rows.end(), {ownFirst, yardFirst, yardCxx, ownStatic, staticRatio});
         firstScreenInTmux(dir);
     }
 
@@ -199,66 +275,116 @@ struct Bench {
     void firstScreenInTmux(const std::string& dir) {
         BenchRow own{"first screen in tmux, zevlon7 (ms)", {}, "<= 20", true};
         BenchRow yard{"first screen in tmux, bare ncursesw (ms)", {}, "", true};
-        BenchRow ratio{"first screen in tmux, zevlon7 / bare", {}, "<= 1.5", true};
+        BenchRow ratio{"first screen in tmux, zevlon7 / bare", {}, "<= 1.4", true};
+        BenchRow old{"first screen in tmux, before (ms)", {}, "", true};
+        BenchRow oldRatio{"first screen in tmux, before / bare", {}, "", true};
         TmuxPane pane(dir, dir + "/com1");
         for (int i = 0; i < startRuns(); ++i) {
             double b = pane.prepare(bare) ? pane.run("F10-Quit") : 0;
             double z = pane.prepare(program) ? pane.run("F10-Kilépés") : 0;
+            double e = !before.empty() && pane.prepare(before) ? pane.run("F10-Kilépés") : 0;
             if (b <= 0 || z <= 0) continue;
             yard.values.push_back(b);
             own.values.push_back(z);
             ratio.values.push_back(z / b);
+            if (e <= 0) continue;
+            old.values.push_back(e);
+            oldRatio.values.push_back(e / b);
         }
         own.ok = !own.values.empty() && median(own.values) <= 20;
-        ratio.ok = !ratio.values.empty() && median(ratio.values) <= 1.5;
+        ratio.ok = !ratio.values.empty() && median(ratio.values) <= 1.4;
         rows.insert(rows.end(), {own, yard, ratio});
+        if (!before.empty()) rows.insert(rows.end(), {old, oldRatio});
     }
 
-    // The times from the start to the complete screen and to the first byte written.
-    std::pair<double, double> start(const std::string& path, const std::string& dir, const std::string& lastText,
-                                    BenchRow* memory) {
+    // The times from the start to the complete screen and to the first byte written, and the bytes
+    // written up to the pause.
+    struct Start {
+        double complete = 0, first = 0;
+        size_t bytes = 0;
+    };
+    Start start(const std::string& path, const std::string& dir, const std::string& lastText, BenchRow* memory) {
         PtyProgram p({path}, dir, {{"ZEVLON7_PORTS", dir + "/com1"}});
         PtyProgram::Settled s = p.settle(startQuiet, deadline);
         if (!s.settled || p.screen().row(24).find(lastText) == std::string::npos) {
             dump("the first screen did not come", p);
-            return {0, 0};
+            return {};
         }
         checkUnderstood(p);
         if (memory) memory->values.push_back(double(statusField(p.pid(), "VmHWM")));
-        return {ms(s.complete - p.started()), ms(s.first - p.started())};
+        return {ms(s.complete - p.started()), ms(s.first - p.started()), p.bytesRead()};
     }
 
-    // Each key's time from its write to the read that completed the screen.
+    // Each key's time from its write to the read that completed the screen, the program (and the
+    // build before it, when given) taken in turns with the bare program's echo.
     void keyToScreen() {
-        BenchRow menu{"key to screen: Alt+S opens the menu (ms)", {}, "median <= 5", true};
-        BenchRow cluster{"key to screen: Down/Up in the table (ms)", {}, "median <= 5", true};
-        BenchRow typing{"key to screen: typing in the editor (ms)", {}, "median <= 5", true};
         std::string dir = workDir(base, "keys");
-        PtyProgram p({program}, dir, {{"ZEVLON7_PORTS", dir + "/com1"}});
-        p.settle(startQuiet, deadline);
-        int n = std::max(2 * runs, 20);
-        auto timedKey = [&](const std::string& key, BenchRow& row) {
-            auto sent = BenchClock::now();
-            p.write(key);
-            PtyProgram::Settled s = p.settle(quiet, deadline);
-            if (s.settled && s.changed) row.values.push_back(ms(s.complete - sent));
-            else dump("a key changed nothing", p);
+        std::map<std::string, std::string> env{{"ZEVLON7_PORTS", dir + "/com1"}};
+        KeyedProgram yard(bare, dir, env, "bare");
+        KeyedProgram own(program, dir, env, "zevlon7");
+        std::unique_ptr<KeyedProgram> earlier;
+        if (!before.empty()) earlier = std::make_unique<KeyedProgram>(before, dir, env, "before");
+        std::vector<KeyedProgram*> programs{&own};
+        if (earlier) programs.push_back(earlier.get());
+        for (KeyedProgram* k : {&yard, &own, earlier.get()})
+            if (k) k->p->settle(startQuiet, deadline);
+        const std::vector<KeyStep> echo{{"1", true, ""}, {"\x7f", true, ""}};
+        yard.learn(echo);
+        BenchRow bareAll{"key to screen: bare ncursesw echo (ms)", {}, "", true};
+        struct Case {
+            const char* name;
+            std::vector<std::pair<std::string, std::string>> way;  // keys that lead there, each with its text
+            std::vector<KeyStep> cycle;
         };
-        for (int i = 0; i < n; ++i) {
-            timedKey(keys::alt('s'), menu);
-            if (!p.screen().shows("Készítö")) dump("no menu", p);
-            step(p, keys::esc, "");
+        const Case cases[] = {
+            {"Alt+S opens the menu", {}, {{keys::alt('s'), true, "Készítö"}, {keys::esc, false, ""}}},
+            {"Down/Up in the table", {{keys::f4, "Programtáblázat"}}, {{keys::down, true, ""}, {keys::up, true, ""}}},
+            {"typing in the editor",
+             {{keys::enter, ".Program"}, {keys::alt('r'), ""}},
+             {{"1", true, ""}, {"\x7f", true, ""}}},
+        };
+        for (const Case& c : cases) {
+            bool ready = true;
+            for (KeyedProgram* k : programs) {
+                for (auto& [key, text] : c.way) ready = ready && step(*k->p, key, text);
+                ready = ready && k->learn(c.cycle);
+            }
+            if (!ready) continue;
+            std::vector<double> bareHere;
+            for (int i = 0; i < keySamples; ++i) {
+                yard.next(bareHere);
+                for (KeyedProgram* k : programs) k->next(k->samples);
+            }
+            bareAll.values.insert(bareAll.values.end(), bareHere.begin(), bareHere.end());
+            keyRows(c.name, own, bareHere, earlier.get());
+            for (KeyedProgram* k : programs) k->samples.clear();
         }
-        if (step(p, keys::f4, "Programtáblázat")) {
-            for (int i = 0; i < n; ++i) timedKey(i % 2 ? keys::up : keys::down, cluster);
-            if (step(p, keys::enter, ".Program") && step(p, keys::alt('r'), ""))
-                for (int i = 0; i < n; ++i) timedKey(i % 2 ? "\x7f" : "1", typing);
-        }
-        checkUnderstood(p);
-        for (BenchRow* r : {&menu, &cluster, &typing}) {
-            r->ok = !r->values.empty() && median(r->values) <= 5;
-            rows.push_back(*r);
-        }
+        for (KeyedProgram* k : {&yard, &own, earlier.get()})
+            if (k) checkUnderstood(*k->p);
+        rows.push_back(bareAll);
+    }
+
+    // A case's rows: the program's keys, their ratio to the echo beside them, their 99th percentile,
+    // and the same of the build before, whose 99th percentile the program's must not exceed.
+    void keyRows(const std::string& name, const KeyedProgram& own, const std::vector<double>& echo,
+                 const KeyedProgram* earlier) {
+        BenchRow keysRow{"key to screen: " + name + " (ms)", own.samples, "median <= 5", true};
+        keysRow.ok = !own.samples.empty() && median(own.samples) <= 5;
+        BenchRow ratio{"  ... / bare echo (medians)", {}, "<= 1.3", true};
+        if (!own.samples.empty() && !echo.empty()) ratio.values.push_back(median(own.samples) / median(echo));
+        ratio.ok = !ratio.values.empty() && ratio.values[0] <= 1.3;
+        BenchRow tail{"  ... 99th percentile (ms)", {}, earlier ? "<= before's" : "", true};
+        if (!own.samples.empty()) tail.values.push_back(percentile99(own.samples));
+        rows.insert(rows.end(), {keysRow, ratio, tail});
+        if (!earlier) return;
+        BenchRow old{"  ... before (ms)", earlier->samples, "", true};
+        BenchRow oldRatio{"  ... before / bare echo (medians)", {}, "", true};
+        if (!earlier->samples.empty() && !echo.empty())
+            oldRatio.values.push_back(median(earlier->samples) / median(echo));
+        BenchRow oldTail{"  ... before, 99th percentile (ms)", {}, "", true};
+        if (!earlier->samples.empty()) oldTail.values.push_back(percentile99(earlier->samples));
+        rows.back().ok = !tail.values.empty() && !oldTail.values.empty() && tail.values[0] <= oldTail.values[0];
+        rows.insert(rows.end(), {old, oldRatio, oldTail});
     }
 
     // CPU time and context switches over 10 s, on the main screen and in the program table.
@@ -362,13 +488,20 @@ int main(int argc, char** argv) {
     if (runs < 1) runs = 1;
     Bench bench;
     bench.runs = runs;
+    bool header = true;
+    std::string only;  // one part: start, keys, idle or memory
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--no-header") header = false;
+        else if (a == "--before" && i + 1 < argc) bench.before = argv[++i];
+        else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    }
     bench.base = (std::filesystem::temp_directory_path() / ("zv-screen-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(bench.base);
-    bench.firstScreen();
-    bench.keyToScreen();
-    bench.idle();
-    bench.memory();
-    bool header = !(argc > 2 && std::string(argv[2]) == "--no-header");
+    if (only.empty() || only == "start") bench.firstScreen();
+    if (only.empty() || only == "keys") bench.keyToScreen();
+    if (only.empty() || only == "idle") bench.idle();
+    if (only.empty() || only == "memory") bench.memory();
     if (header) printHeader();
     for (const BenchRow& r : bench.rows) printRow(r);
     std::filesystem::remove_all(bench.base);

@@ -1,9 +1,6 @@
 #include "ui/button.h"
 
-#include <thread>
-
 #include "ui/group.h"
-#include "ui/program.h"
 #include "ui/text.h"
 
 TButton::TButton(const TRect& bounds, std::string_view aTitle, ushort aCommand, ushort aFlags)
@@ -55,13 +52,22 @@ void TButton::drawFace(TDrawSurface& s, bool pressed) {
     if (isFocused()) setCursor(1 + l, 0);
 }
 
-void TButton::showPressed() {
-    // A key press shows the button pushed in for a moment, as a click does while it is held.
-    if (!TProgram::application) return;
-    pressedLook = true;
-    TProgram::application->flushScreen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pressedLook = false;
+void TButton::showPressed(bool pressed) {
+    if (pressedLook == pressed) return;
+    pressedLook = pressed;
+    drawView();
+}
+
+void TButton::pressWithKey() {
+    // A key press shows the button pushed in for a moment, as a click does while it is held, and
+    // then acts; the event loop goes on meanwhile.
+    showPressed(true);
+    pressShown = std::make_shared<char>();
+    holdScreen(pressShownMs, pressShown, [this] {
+        pressShown.reset();
+        showPressed(false);
+        press();
+    });
 }
 
 void TButton::press() {
@@ -74,12 +80,11 @@ void TButton::handleEvent(TEvent& event) {
         // A click presses the button without moving the focus to it.
         if (getState(sfDisabled)) return;
         TRect face(1, 0, size.x - 1, size.y - 1);
-        bool down = face.contains(makeLocal(event.mouse.where));
-        pressedLook = down;
+        showPressed(face.contains(makeLocal(event.mouse.where)));
         TEvent e;
-        while (mouseEvent(e, evMouseMove)) pressedLook = face.contains(makeLocal(e.mouse.where));
+        while (mouseEvent(e, evMouseMove)) showPressed(face.contains(makeLocal(e.mouse.where)));
         bool inside = face.contains(makeLocal(e.mouse.where));
-        pressedLook = false;
+        showPressed(false);
         if (inside) press();
         clearEvent(event);
         return;
@@ -94,16 +99,14 @@ void TButton::handleEvent(TEvent& event) {
         bool plain = hot && owner && owner->phase == TGroup::phPostProcess && c && upperCase(c) == hot;
         bool space = isFocused() && c == U' ';
         if ((alt && event.keyDown.keyCode == alt) || plain || space) {
-            showPressed();
-            press();
+            pressWithKey();
             clearEvent(event);
         }
         break;
     }
     case evBroadcast:
         if (event.message.command == cmDefault && isDefaultNow()) {
-            showPressed();
-            press();
+            pressWithKey();
             clearEvent(event);
         }
         break;

@@ -24,8 +24,13 @@ public:
     // True while Enter would press this button.
     bool isDefaultNow() const;
 
+    // How long a key press shows the button pushed in before it acts.
+    static constexpr int pressShownMs = 100;
+
 private:
     bool pressedLook = false;
-    void showPressed();
+    std::shared_ptr<void> pressShown;  // while a key press is shown; the press is off when it goes
+    void pressWithKey();
+    void showPressed(bool pressed);
     void drawFace(TDrawSurface& s, bool pressed);
 };

@@ -5,12 +5,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "text/monotonic_clock.h"
 
+long long TCursesInput::nowMs() { return monotonicNow() / nanosPerMs; }
+
 namespace {
-long long nowMs() { return monotonicNow() / nanosPerMs; }
 
 // A report of the library's own mouse (the console's gpm): the xterm forms are read as bytes.
 TMouseReport reportOf(const MEVENT& m) {
@@ -23,7 +25,7 @@ TMouseReport reportOf(const MEVENT& m) {
                                          {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, mbMiddleButton}};
     TMouseReport r;
     r.where = {m.x, m.y};
-    r.timeMs = nowMs();
+    r.timeMs = TCursesInput::nowMs();
     for (const Button& b : buttons) {
         if (m.bstate & b.pressed) r.pressed |= b.button;
         if (m.bstate & b.released) r.released |= b.button;
@@ -73,7 +75,8 @@ void TCursesInput::endOnScreen() {
     mousemask(0, nullptr);
 }
 
-TCursesInput::Read TCursesInput::read(TEvent& event) {
+TCursesInput::Read TCursesInput::read(TEvent& event, int waitMs) {
+    const long long until = waitMs < 0 ? -1 : nowMs() + waitMs;
     bool inputWaiting = false;  // the last wait ended on input
     for (;;) {
         if (decoder.take(event)) return Read::event;
@@ -93,12 +96,17 @@ TCursesInput::Read TCursesInput::read(TEvent& event) {
         if (inputWaiting && inputEnded()) return Read::ended;
         pollfd p[2] = {{inputFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         int timeout = decoder.waiting() ? decoder.waitMs(sequenceWaitMs) : -1;
+        // The caller's time may run out before the rest of a sequence would have to come.
+        const int left = until < 0 ? -1 : int(std::max(0LL, until - nowMs()));
+        const bool callersWait = left >= 0 && (timeout < 0 || left < timeout);
+        if (callersWait) timeout = left;
         int n = poll(p, wakeFd >= 0 ? 2 : 1, timeout);
         if (n < 0) {
             if (errno == EINTR) return Read::interrupted;
             return Read::ended;  // the descriptor itself is no good: nothing will ever come
         }
         if (n == 0) {
+            if (callersWait) return Read::timedOut;
             decoder.expire();
             continue;
         }

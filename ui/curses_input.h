@@ -17,9 +17,13 @@ public:
     // Asks for the reports and the paste marks again, after another program may have changed them.
     static void sendModes();
 
-    enum class Read { event, resized, interrupted, ended };
-    // Waits on the current screen for the next event; or a size change, a signal, or the end of the input.
-    Read read(TEvent& event);
+    enum class Read { event, resized, interrupted, timedOut, ended };
+    // Waits on the current screen for the next event, at most `waitMs` milliseconds when that is
+    // not negative; or a size change, a signal, or the end of the input.
+    Read read(TEvent& event, int waitMs);
+
+    // Milliseconds on the monotonic clock: the times of keys and mouse reports, and of waits.
+    static long long nowMs();
 
     // How long the rest of a sequence or character may take after its start.
     static constexpr int sequenceWaitMs = 25;

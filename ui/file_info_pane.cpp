@@ -50,6 +50,8 @@ void TFileInfoPane::draw(TDrawSurface& s) {
 
 void TFileInfoPane::handleEvent(TEvent& event) {
     TView::handleEvent(event);
-    if (event.what == evBroadcast && event.message.command == cmFileFocused && event.message.infoPtr)
+    if (event.what == evBroadcast && event.message.command == cmFileFocused && event.message.infoPtr) {
         file = *static_cast<const TSearchRec*>(event.message.infoPtr);
+        drawView();
+    }
 }

@@ -122,6 +122,7 @@ void TFileList::readDirectory(const std::string& dir, std::string_view wildcard)
 }
 
 void TFileList::newList(std::vector<TSearchRec> items) {
+    drawView();
     list = std::move(items);
     topItem = 0;
     focused = 0;
@@ -144,6 +145,7 @@ std::u32string TFileList::getText(int item) const {
 }
 
 void TFileList::focusItem(int item) {
+    drawView();
     focused = item;
     int page = size.y * numCols;
     if (item < topItem) topItem = item - item % size.y;

@@ -25,12 +25,14 @@ void TGroup::insert(TView* p) {
     if (p->options & ofCenterY) p->origin.y = (size.y - p->size.y) / 2;
     p->owner = this;
     subviews.push_back(p);
+    p->drawView();
     if ((p->options & ofSelectable) && p->getState(sfVisible) && !p->getState(sfDisabled)) setCurrent(p);
 }
 
 void TGroup::remove(TView* p) {
     auto it = std::find(subviews.begin(), subviews.end(), p);
     if (it == subviews.end()) return;
+    p->drawView();
     subviews.erase(it);
     if (current == p) current = nullptr;
     if (behindOverlay == p) behindOverlay = nullptr;
@@ -41,6 +43,7 @@ void TGroup::setCurrent(TView* p) {
     if (current == p) return;
     TView* old = current;
     current = p;
+    drawView();
     if (old) old->setState(sfSelected, false);
     if (p) p->setState(sfSelected, true);
 }
@@ -99,7 +102,8 @@ void TGroup::endModal(ushort command) {
 void TGroup::drawSubview(TDrawSurface& s, TView* v) {
     if (!v->getState(sfVisible)) return;
     TDrawSurface sub = s.sub(v->getBounds());
-    v->draw(sub);
+    // Only the rows being drawn again are: a view outside them is left as it was.
+    if (!sub.empty()) v->draw(sub);
     if (v->getState(sfShadow)) {
         TRect b = v->getBounds();
         for (int y = b.a.y + 1; y <= b.b.y; ++y)
@@ -160,6 +164,7 @@ void TGroup::getData(void* rec) {
 }
 
 void TGroup::setData(void* rec) {
+    drawView();
     auto* p = static_cast<unsigned char*>(rec);
     for (TView* v : subviews) {
         v->setData(p);

@@ -20,6 +20,7 @@ void THelpViewer::switchToTopic(int context) {
 }
 
 void THelpViewer::layOut() {
+    drawView();
     current->setWidth(size.x);
     // The bars keep the position where the new extent allows and report it back.
     int x = delta.x, y = delta.y;
@@ -30,6 +31,7 @@ void THelpViewer::layOut() {
 
 void THelpViewer::scrollTo(int x, int y) {
     // The bars clamp the values and report back through cmScrollBarChanged.
+    drawView();
     if (hScrollBar) hScrollBar->setValue(x);
     else delta.x = std::max(0, x);
     if (vScrollBar) vScrollBar->setValue(y);
@@ -109,6 +111,7 @@ void THelpViewer::handleEvent(TEvent& event) {
             (event.message.infoPtr == hScrollBar || event.message.infoPtr == vScrollBar)) {
             if (hScrollBar) delta.x = hScrollBar->value;
             if (vScrollBar) delta.y = vScrollBar->value;
+            drawView();
         }
         break;
     }

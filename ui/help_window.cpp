@@ -23,8 +23,10 @@ THelpWindow::THelpWindow(std::unique_ptr<THelpFile> file, int context) : TWindow
 
 void THelpWindow::resize(TPoint newSize) {
     TPoint most = owner ? owner->size : newSize;
+    drawView();
     size.x = std::clamp(newSize.x, minimumSize.x, std::max(minimumSize.x, most.x));
     size.y = std::clamp(newSize.y, minimumSize.y, std::max(minimumSize.y, most.y));
+    drawView();
     frame->setBounds(getExtent());
     vScrollBar->setBounds(TRect(size.x - 1, 1, size.x, size.y - 1));
     hScrollBar->setBounds(TRect(2, size.y - 1, size.x - 2, size.y));
@@ -35,6 +37,7 @@ void THelpWindow::resize(TPoint newSize) {
 void THelpWindow::ownerResized(TPoint oldOwnerSize) {
     // Zoomed, it stays as large as its owner.
     if (size == oldOwnerSize && owner) {
+        drawView();
         origin = {0, 0};
         resize(owner->size);
         return;
@@ -44,6 +47,7 @@ void THelpWindow::ownerResized(TPoint oldOwnerSize) {
 
 void THelpWindow::zoom() {
     if (!owner) return;
+    drawView();
     if (isZoomed()) {
         origin = unzoomed.a;
         resize(unzoomed.b - unzoomed.a);

@@ -33,6 +33,7 @@ void TInputLine::setText(std::u32string_view text) {
 }
 
 void TInputLine::selectAll(bool enable) {
+    drawView();
     selStart = 0;
     selEnd = enable ? int(data.size()) : 0;
     curPos = int(data.size());

@@ -279,6 +279,9 @@ ushort TMenuBar::execute() {
     if (!active) active = remembered ? remembered : menu->items;
     if (openOnStart) openBox(active);
     while (!leaving) {
+        // The bar and the box change with every event of the menu.
+        drawView();
+        if (box) box->drawView();
         TEvent e;
         getEvent(e);
         switch (e.what) {
@@ -302,6 +305,7 @@ ushort TMenuBar::execute() {
     closeBox();
     active = nullptr;
     openOnStart = false;
+    drawView();
     return chosen;
 }
 

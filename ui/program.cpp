@@ -1,5 +1,8 @@
 #include "ui/program.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "ui/screen_size_notice.h"
 
 TProgram* TProgram::application = nullptr;
@@ -89,6 +92,7 @@ void TProgram::followScreenSize() {
     TPoint s = term.screenSize();
     if (s == screenNow) return;
     screenNow = s;
+    stale = true;
     // While the screen is too small, every view keeps its place for when it is large enough again.
     if (!tooSmall()) layOut(s);
 }
@@ -132,64 +136,172 @@ void TProgram::layOut(TPoint newSize) {
             if (v != deskTop->background) v->ownerResized(oldDesk);
 }
 
-void TProgram::redraw() {
+void TProgram::damage(TRect r) {
+    stale = true;
+    if (staleRows.size() != size_t(size.y)) staleRows.assign(size_t(size.y), true);
+    for (int y = std::max(0, r.a.y); y < std::min(r.b.y, size.y); ++y) staleRows[size_t(y)] = true;
+}
+
+void TProgram::drawInto(TScreenBuffer& screen) {
     if (tooSmall()) {
-        if (buffer.width() != screenNow.x || buffer.height() != screenNow.y)
-            buffer = TScreenBuffer(screenNow.x, screenNow.y);
-        drawScreenSizeNotice(buffer, minimumScreen, sizeNoticeHint);
+        if (screen.width() != screenNow.x || screen.height() != screenNow.y)
+            screen = TScreenBuffer(screenNow.x, screenNow.y);
+        drawScreenSizeNotice(screen, minimumScreen, sizeNoticeHint);
         return;
     }
-    if (buffer.width() != size.x || buffer.height() != size.y) buffer = TScreenBuffer(size.x, size.y);
-    buffer.clear();
-    TDrawSurface s(buffer, origin, getExtent());
+    if (screen.width() != size.x || screen.height() != size.y) screen = TScreenBuffer(size.x, size.y);
+    screen.clear();
+    TDrawSurface s(screen, origin, getExtent());
     draw(s);
+    placeCursor(screen);
+}
+
+void TProgram::placeCursor(TScreenBuffer& screen) {
     // The cursor belongs to the focused view at the end of the focus chain.
-    buffer.cursorVisible = false;
+    screen.cursorVisible = false;
     TView* v = this;
     while (auto* g = dynamic_cast<TGroup*>(v)) {
         if (!g->current) break;
         v = g->current;
     }
     if (v != this && v->getState(sfCursorVis) && v->getExtent().contains(v->cursor)) {
-        buffer.cursor = v->makeGlobal(v->cursor);
-        buffer.cursorVisible = true;
-        buffer.cursorBlock = v->getState(sfCursorIns);
+        screen.cursor = v->makeGlobal(v->cursor);
+        screen.cursorVisible = true;
+        screen.cursorBlock = v->getState(sfCursorIns);
     }
 }
 
+void TProgram::redraw() {
+    drawInto(buffer);
+    // What the views change while they draw (the cursor's place) is drawn already.
+    staleRows.assign(size_t(size.y), false);
+    stale = false;
+}
+
+void TProgram::drawStaleRows() {
+    if (tooSmall() || buffer.width() != size.x || buffer.height() != size.y || staleRows.size() != size_t(size.y)) {
+        redraw();
+        return;
+    }
+    // Each run of stale rows is drawn by every view across it, back to front; a view that changes
+    // while it draws (the cursor's shape) is drawn again at once.
+    for (int pass = 0; pass < 3 && stale; ++pass) {
+        std::vector<bool> rows = staleRows;
+        staleRows.assign(rows.size(), false);
+        stale = false;
+        for (int y = 0; y < size.y;) {
+            if (!rows[size_t(y)]) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < size.y && rows[size_t(end)]) ++end;
+            std::fill_n(&buffer.at(0, y), size_t(size.x) * size_t(end - y), TCell{});
+            TDrawSurface s(buffer, origin, TRect(0, y, size.x, end));
+            draw(s);
+            y = end;
+        }
+    }
+    placeCursor(buffer);
+}
+
+TScreenBuffer TProgram::drawnWhole() {
+    TScreenBuffer screen(0, 0);
+    std::vector<bool> rows = staleRows;
+    bool was = stale;
+    drawInto(screen);
+    staleRows = rows;
+    stale = was;
+    return screen;
+}
+
 void TProgram::flushScreen() {
-    redraw();
+    if (stale) drawStaleRows();
+#ifndef NDEBUG
+    // The rows drawn again are all that changed.
+    assert(buffer.sameScreen(drawnWhole()));
+#endif
     term.flush(buffer);
 }
 
 void TProgram::putEvent(TEvent& event) { pending = event; }
 
-void TProgram::keepEvent(TEvent& event) { kept.push_back(event); }
+void TProgram::keepEvent(TEvent& event) { queued.push_back({event, true}); }
+
+void TProgram::holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then) {
+    holds.push_back({term.clockMs() + ms, std::move(life), std::move(then)});
+}
+
+bool TProgram::holding() {
+    if (holds.empty()) return false;
+    std::erase_if(holds, [](const Hold& h) { return h.life.expired(); });
+    return !holds.empty();
+}
+
+int TProgram::waitMs() {
+    if (!holding()) return -1;
+    long long first = holds.front().until;
+    for (const Hold& h : holds) first = std::min(first, h.until);
+    return int(std::max(0LL, first - term.clockMs()));
+}
+
+void TProgram::endHolds() {
+    long long now = term.clockMs();
+    std::vector<Hold> ended;
+    for (auto it = holds.begin(); it != holds.end();) {
+        if (it->until <= now) {
+            ended.push_back(std::move(*it));
+            it = holds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Hold& h : ended)
+        if (!h.life.expired()) h.then();
+}
+
+void TProgram::readTerminal(TEvent& event) {
+    // A change of the screen's size comes as no event. While the screen is too small for the
+    // application, nothing typed is acted on unseen, apart from a way out.
+    for (;;) {
+        followScreenSize();
+        flushScreen();
+        term.readEvent(event, waitMs());
+        endHolds();
+        if (event.what == evKeyDown && event.keyDown.keyCode == kbCtrlL) {
+            // Whatever else wrote on the terminal goes: the whole screen is sent again.
+            term.repaintAll();
+            event.what = evNothing;
+        } else if (event.what == evKeyDown && tooSmall()) {
+            keyWhileTooSmall(event);
+        } else if (event.what != evNothing && !tooSmall() && holding()) {
+            queued.push_back({event, false});
+            event.what = evNothing;
+        }
+        if ((event.what != evNothing && !tooSmall()) || pending.what != evNothing || (!holding() && !queued.empty()))
+            return;
+    }
+}
 
 void TProgram::getEvent(TEvent& event) {
-    if (pending.what != evNothing) {
-        event = pending;
-        pending.what = evNothing;
-    } else if (!kept.empty()) {
-        // Already through the status line when it was first read.
-        event = kept.front();
-        kept.pop_front();
-        return;
-    } else {
-        // A change of the screen's size comes as no event. While the screen is too small for the
-        // application, nothing typed is acted on unseen, apart from a way out.
-        do {
-            followScreenSize();
-            flushScreen();
-            term.readEvent(event);
-            if (event.what == evKeyDown && event.keyDown.keyCode == kbCtrlL) {
-                // Whatever else wrote on the terminal goes: the whole screen is drawn again.
-                term.repaintAll();
-                event.what = evNothing;
-            } else if (event.what == evKeyDown && tooSmall()) {
-                keyWhileTooSmall(event);
-            }
-        } while (event.what == evNothing || tooSmall());
+    event = TEvent{};
+    if (pending.what == evNothing && (holding() || queued.empty())) readTerminal(event);
+    bool fromTerminal = event.what != evNothing;
+    if (fromTerminal && (pending.what != evNothing || !queued.empty())) {
+        // Acts after what was there before it.
+        queued.push_back({event, false});
+        fromTerminal = false;
+    }
+    if (!fromTerminal) {
+        if (pending.what != evNothing) {
+            event = pending;
+            pending.what = evNothing;
+        } else {
+            Queued q = queued.front();
+            queued.pop_front();
+            event = q.event;
+            if (q.throughStatusLine) return;
+        }
     }
     if (statusLine &&
         (event.what == evKeyDown || (event.what == evMouseDown && statusLine->getBounds().contains(event.mouse.where))))

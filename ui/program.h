@@ -33,14 +33,20 @@ public:
     void putEvent(TEvent& event) override;
     void keepEvent(TEvent& event) override;
     void handleEvent(TEvent& event) override;
+    void damage(TRect r) override;
+    void holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then) override;
     const TPalette& getPalette() const override;
     virtual void run();
     // Checks a view before it is used: null stays null.
     TView* validView(TView* p);
 
-    // Draws every view into the screen buffer; flushScreen also hands it to the terminal.
+    // Draws every view into the screen buffer.
     void redraw();
+    // Draws the rows again where something may have changed since they were last drawn, and hands
+    // the screen to the terminal.
     void flushScreen();
+    // The screen as every view draws it now, for checks that the screen shown is the same.
+    TScreenBuffer drawnWhole();
     // Follows what happened to the terminal while no event is read (a wait of its own, such as an
     // exchange on the serial line): a new size is laid out and the screen drawn again at once.
     void catchUpWithTerminal();
@@ -64,11 +70,34 @@ private:
     TTerminal& term;
     TPoint screenNow;  // the terminal's size when last looked at
     TScreenBuffer buffer;
+    std::vector<bool> staleRows;  // rows that may look different from the buffer
+    bool stale = true;            // whether any row, or the buffer's size, may
     TEvent pending;
-    std::deque<TEvent> kept;  // keys that ended a wait for a mouse release, to act after it
+    // Events to hand out before the terminal's next: keys that ended a wait for a mouse release
+    // (already through the status line), and what came in while the screen was held.
+    struct Queued {
+        TEvent event;
+        bool throughStatusLine;
+    };
+    std::deque<Queued> queued;
+    struct Hold {
+        long long until;
+        std::weak_ptr<void> life;
+        std::function<void()> then;
+    };
+    std::vector<Hold> holds;
     bool tooSmall() const { return screenNow.x < minimumScreen.x || screenNow.y < minimumScreen.y; }
     void followScreenSize();
     void layOut(TPoint newSize);
+    void drawInto(TScreenBuffer& screen);
+    void drawStaleRows();
+    void placeCursor(TScreenBuffer& screen);
+    // What to wait for the terminal's next event: until the first hold ends, or without end.
+    int waitMs();
+    bool holding();
+    void endHolds();
+    // Reads the terminal until an event comes that acts now.
+    void readTerminal(TEvent& event);
 };
 
 class TApplication : public TProgram {

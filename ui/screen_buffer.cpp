@@ -77,9 +77,24 @@ void TDrawSurface::setAttr(int x, int y, uchar attr) {
 }
 
 void TDrawSurface::fill(int x, int y, int w, int h, char32_t ch, uchar attr) {
-    int step = std::max(1, charWidth(ch));
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; i += step) put(x + i, y + j, ch, attr);
+    int width = charWidth(ch);
+    if (width != 1 || ch == wideTail || isEscapedByte(ch)) {
+        int step = std::max(1, width);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; i += step) put(x + i, y + j, ch, attr);
+        return;
+    }
+    // A character of one cell, row by row: the views fill most of the screen so, at every draw.
+    TRect r(org.x + x, org.y + y, org.x + x + w, org.y + y + h);
+    r.intersect(clp);
+    if (r.a.x >= r.b.x) return;
+    const TCell cell{ch, attr};
+    for (int row = r.a.y; row < r.b.y; ++row) {
+        // Only a double-width character across either end loses its other half.
+        if (buf.at(r.a.x, row).isTail() && r.a.x > 0) blank({r.a.x - 1, row});
+        if (r.b.x < buf.width() && buf.at(r.b.x, row).isTail()) blank({r.b.x, row});
+        std::fill_n(&buf.at(r.a.x, row), r.b.x - r.a.x, cell);
+    }
 }
 
 int TDrawSurface::text(int x, int y, std::u32string_view s, uchar attr) {

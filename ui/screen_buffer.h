@@ -20,7 +20,9 @@ struct TCell {
     bool isTail() const { return ch == wideTail; }
     // What the cell shows: its character and marks; nothing for a tail.
     std::u32string glyph() const;
-    friend bool operator==(const TCell&, const TCell&) = default;
+    friend bool operator==(const TCell& a, const TCell& b) {
+        return a.ch == b.ch && a.attr == b.attr && a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1];
+    }
 };
 
 class TScreenBuffer {
@@ -39,6 +41,11 @@ public:
     TPoint cursor;  // screen position of the cursor
     bool cursorVisible = false;
     bool cursorBlock = false;  // overwrite mode shows a block
+    // The same cells, and the cursor in the same place and shape when it shows.
+    bool sameScreen(const TScreenBuffer& other) const {
+        return w == other.w && h == other.h && cells == other.cells && cursorVisible == other.cursorVisible &&
+               (!cursorVisible || (cursor == other.cursor && cursorBlock == other.cursorBlock));
+    }
 
 private:
     int w, h;
@@ -64,6 +71,8 @@ public:
 
     // The surface of a rectangle given in this surface's coordinates.
     TDrawSurface sub(const TRect& r) const;
+    // Nothing drawn on it can be seen.
+    bool empty() const { return clp.a.x >= clp.b.x || clp.a.y >= clp.b.y; }
     TPoint origin() const { return org; }
     TScreenBuffer& buffer() { return buf; }
 

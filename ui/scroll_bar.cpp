@@ -39,6 +39,7 @@ void TScrollBar::setParams(int aValue, int aMin, int aMax, int aPgStep, int aArS
     aMax = std::max(aMax, aMin);
     aValue = std::clamp(aValue, aMin, aMax);
     const bool changed = aValue != value;
+    if (changed || aMin != minVal || aMax != maxVal) drawView();
     value = aValue;
     minVal = aMin;
     maxVal = aMax;

@@ -5,7 +5,10 @@
 
 TStaticText::TStaticText(const TRect& bounds, std::string_view text) : TView(bounds), txt(fromUtf8(text)) {}
 
-void TStaticText::setText(std::string_view text) { txt = fromUtf8(text); }
+void TStaticText::setText(std::string_view text) {
+    txt = fromUtf8(text);
+    drawView();
+}
 
 std::vector<TStaticText::Row> TStaticText::layout(std::u32string_view text, int width) {
     std::vector<Row> rows;

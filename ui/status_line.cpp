@@ -66,6 +66,7 @@ void TStatusLine::handleEvent(TEvent& event) {
         } while (mouseEvent(e, evMouseMove));
         TStatusItem* hit = itemUnder(e.mouse.where);
         pressed = nullptr;
+        drawView();
         if (hit && hit->command) {
             event.what = evCommand;
             event.message.command = hit->command;

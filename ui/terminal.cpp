@@ -33,7 +33,6 @@ void appendReset(const char* s) {
 // PC colour numbers to curses colour numbers.
 constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-bool sixteenColors = false;
 
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -127,65 +126,99 @@ void onResize(int) {
 }
 }  // namespace
 
-TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
-    // The screen's terminal need not be standard input: the one to give back is whichever of the
-    // standard descriptors the set-up below changes.
-    termios before[3];
+namespace {
+// The modes of the standard descriptors before the start: the screen's terminal need not be standard
+// input, and the one to give back is whichever of them the start changes.
+struct StandardModes {
+    termios modes[3];
     bool isTerminal[3];
-    for (int fd = 0; fd < 3; ++fd) isTerminal[fd] = tcgetattr(fd, &before[fd]) == 0;
+};
+
+StandardModes noteWhatToGiveBack() {
+    StandardModes before;
+    for (int fd = 0; fd < 3; ++fd) before.isTerminal[fd] = tcgetattr(fd, &before.modes[fd]) == 0;
     sigaction(SIGTSTP, nullptr, &stopActionBefore);
-    // Installed before the library starts, so that it keeps its own handler out.
+    return before;
+}
+
+// Installed before the library starts, so that it keeps its own handler out.
+void watchResizes() {
     struct sigaction resize {};
     resize.sa_handler = onResize;
     sigemptyset(&resize.sa_mask);
     sigaction(SIGWINCH, &resize, &savedResizeAction);
-    use_env(FALSE);
-    use_tioctl(TRUE);
-    initscr();
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    // The screen is always drawn whole, also when a key is already waiting.
-    typeahead(-1);
-    utf8 = localeIsUtf8();
-    if (has_colors()) {
-        start_color();
-        colors = true;
-        sixteenColors = COLORS >= 16 && COLOR_PAIRS > 128;
-        if (sixteenColors) {
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 16; ++fg)
-                    init_pair(short(1 + bg * 16 + fg), short(pcToCurses[fg & 7] + (fg & 8)), pcToCurses[bg]);
-        } else {
-            assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 8; ++fg)
-                    if (bg * 8 + fg > 0) init_pair(short(bg * 8 + fg), pcToCurses[fg], pcToCurses[bg]);
-        }
-    }
-    TCursesInput::setUpScreen();
-    curs_set(0);
+}
+
+// What a signal handler writes and sets to give the terminal back: the modes the screen asked for
+// turned off, and the modes of the terminal whose modes the start changed.
+void noteTheWayBack(const StandardModes& before) {
     appendReset("\033[?1003l\033[?1002l\033[?1000l\033[?1006l\033[?2004l");
-    appendReset(tigetstr("sgr0"));
-    appendReset(tigetstr("cnorm"));
-    appendReset(tigetstr("rmkx"));
-    appendReset(tigetstr("rmcup"));
+    for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendReset(tigetstr(cap));
     for (int fd = 0; fd < 3 && screenFd < 0; ++fd) {
         termios now;
-        if (isTerminal[fd] && tcgetattr(fd, &now) == 0 && !sameModes(now, before[fd])) {
+        if (before.isTerminal[fd] && tcgetattr(fd, &now) == 0 && !sameModes(now, before.modes[fd])) {
             screenFd = fd;
-            savedTermios = before[fd];
+            savedTermios = before.modes[fd];
             screenTermios = now;
             screenInUse = 1;
         }
     }
+}
+
+void watchContinues() {
     wrapLibraryStop();
     struct sigaction sa {};
     sa.sa_handler = onContinue;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGCONT, &sa, &savedContinueAction);
+}
+}  // namespace
+
+TCursesTerminal::TCursesTerminal() : input(STDIN_FILENO, openWakePipe()) {
+    const StandardModes before = noteWhatToGiveBack();
+    watchResizes();
+    openScreen();
+    setUpColors();
+    bufferOutput();
+    setModes();
+    noteTheWayBack(before);
+    watchContinues();
+}
+
+void TCursesTerminal::openScreen() {
+    use_env(FALSE);
+    use_tioctl(TRUE);
+    initscr();
+}
+
+void TCursesTerminal::bufferOutput() {
+    // Until the screen has once been left and taken again, the library hands the terminal its
+    // output at every cursor movement: a key's change went out in several writes, the first screen
+    // in about a hundred. Left and taken before anything is drawn (and after the colours, which
+    // the blank screen is cleared in), a change goes out in one write.
+    endwin();
+    refresh();
+}
+
+void TCursesTerminal::setModes() {
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    // A flush is always finished, also when a key is already waiting.
+    typeahead(-1);
+    utf8 = localeIsUtf8();
+    TCursesInput::setUpScreen();
+    curs_set(0);
+}
+
+void TCursesTerminal::setUpColors() {
+    if (!has_colors()) return;
+    start_color();
+    colors = true;
+    sixteenColors = COLORS >= 16 && COLOR_PAIRS > 128;
+    if (!sixteenColors) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
 }
 
 TCursesTerminal::~TCursesTerminal() {
@@ -215,9 +248,17 @@ void TCursesTerminal::restoreForSignal() {
 
 TPoint TCursesTerminal::screenSize() const { return {COLS, LINES}; }
 
-int TCursesTerminal::pairFor(uchar attr) const {
-    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    return sixteenColors ? 1 + bg * 16 + fg : bg * 8 + (fg & 7);
+short TCursesTerminal::pairFor(uchar attr) {
+    const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    const int pair = sixteenColors ? 1 + bg * 16 + fg : bg * 8 + (fg & 7);
+    // A pair is made when a cell first needs it: a screen uses a few of them, and making all of
+    // them takes a good part of the start.
+    if (pair > 0 && !pairMade[size_t(pair)]) {
+        const short foreground = sixteenColors ? short(pcToCurses[fg & 7] + (fg & 8)) : pcToCurses[fg & 7];
+        init_pair(short(pair), foreground, pcToCurses[bg]);
+        pairMade[size_t(pair)] = true;
+    }
+    return short(pair);
 }
 
 const TGlyph& TCursesTerminal::glyphFor(char32_t c) {
@@ -234,7 +275,7 @@ void TCursesTerminal::putCell(int x, int y, char32_t ch, uchar attr, bool lineDr
     attr_t a = A_NORMAL;
     short pair = 0;
     if (colors) {
-        pair = short(pairFor(attr));
+        pair = pairFor(attr);
         if (!sixteenColors && (attr & 0x08)) a |= A_BOLD;
     } else {
         // Without colour: light backgrounds show reversed, bright foregrounds bold.
@@ -255,30 +296,7 @@ void TCursesTerminal::putCell(int x, int y, char32_t ch, uchar attr, bool lineDr
 
 void TCursesTerminal::flush(const TScreenBuffer& buffer) {
     int w = std::min(buffer.width(), COLS), h = std::min(buffer.height(), LINES);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const TCell& c = buffer.at(x, y);
-            // The right half of a double-width character is drawn with its left half.
-            if (c.isTail()) continue;
-            char32_t ch = c.ch == 0 || c.ch == U'\u00A0' ? U' ' : c.ch;
-            // A control character never reaches the terminal as one.
-            if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
-            bool wide = x + 1 < w && buffer.at(x + 1, y).isTail();
-            if (!utf8) {
-                const TGlyph& g = glyphFor(ch);
-                putCell(x, y, g.ch, c.attr, g.kind == TGlyph::lineDrawing);
-                // A stand-in takes one cell: a blank keeps the columns after it in place.
-                if (wide && !(g.kind == TGlyph::character && g.ch == ch)) putCell(x + 1, y, U' ', c.attr, false);
-                continue;
-            }
-            // A character that takes no cell of its own (a control) would leave its cell as it was.
-            if (wcwidth(wchar_t(ch)) <= 0) {
-                putCell(x, y, U' ', c.attr, false);
-                continue;
-            }
-            putCell(x, y, ch, c.attr, false, c.marks);
-        }
-    }
+    shown.update(buffer, w, h, [&](int x, int y) { handOver(buffer, x, y); });
     if (buffer.cursorVisible && buffer.cursor.x < w && buffer.cursor.y < h) {
         move(buffer.cursor.y, buffer.cursor.x);
         curs_set(buffer.cursorBlock ? 2 : 1);
@@ -286,6 +304,29 @@ void TCursesTerminal::flush(const TScreenBuffer& buffer) {
         curs_set(0);
     }
     refresh();
+}
+
+void TCursesTerminal::handOver(const TScreenBuffer& buffer, int x, int y) {
+    const TCell& c = buffer.at(x, y);
+    // The right half of a double-width character is drawn with its left half.
+    if (c.isTail()) return;
+    char32_t ch = c.ch == 0 || c.ch == U'\u00A0' ? U' ' : c.ch;
+    // A control character never reaches the terminal as one.
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
+    bool wide = x + 1 < std::min(buffer.width(), COLS) && buffer.at(x + 1, y).isTail();
+    if (!utf8) {
+        const TGlyph& g = glyphFor(ch);
+        putCell(x, y, g.ch, c.attr, g.kind == TGlyph::lineDrawing);
+        // A stand-in takes one cell: a blank keeps the columns after it in place.
+        if (wide && !(g.kind == TGlyph::character && g.ch == ch)) putCell(x + 1, y, U' ', c.attr, false);
+        return;
+    }
+    // A character that takes no cell of its own (a control) would leave its cell as it was.
+    if (wcwidth(wchar_t(ch)) <= 0) {
+        putCell(x, y, U' ', c.attr, false);
+        return;
+    }
+    putCell(x, y, ch, c.attr, false, c.marks);
 }
 
 bool TCursesTerminal::takeChanges() {
@@ -300,7 +341,7 @@ bool TCursesTerminal::takeChanges() {
     if (resized) {
         resized = 0;
         followTerminalSize();
-        clearok(curscr, TRUE);
+        repaintAll();
         changed = true;
     }
     return changed;
@@ -313,20 +354,29 @@ bool TCursesTerminal::followTerminalSize() {
     return resize_term(ws.ws_row, ws.ws_col) == OK;
 }
 
-void TCursesTerminal::repaintAll() { clearok(curscr, TRUE); }
+void TCursesTerminal::repaintAll() {
+    // The library clears the terminal and sends every cell at the next refresh; the cells are all
+    // handed over again too, since the library's own picture may have been cut by a new size.
+    clearok(curscr, TRUE);
+    shown.forget();
+}
 
-void TCursesTerminal::readEvent(TEvent& event) {
+long long TCursesTerminal::clockMs() const { return TCursesInput::nowMs(); }
+
+void TCursesTerminal::readEvent(TEvent& event, int waitMs) {
+    const long long until = waitMs < 0 ? -1 : clockMs() + waitMs;
     for (;;) {
         if (takeChanges()) {
             event = TEvent{};
             return;
         }
-        switch (input.read(event)) {
+        switch (input.read(event, until < 0 ? -1 : int(std::max(0LL, until - clockMs())))) {
         case TCursesInput::Read::event: return;
         case TCursesInput::Read::resized:
-            clearok(curscr, TRUE);
+            repaintAll();
             event = TEvent{};
             return;
+        case TCursesInput::Read::timedOut: event = TEvent{}; return;
         case TCursesInput::Read::interrupted: break;
         case TCursesInput::Read::ended: endOfInput(); break;
         }

@@ -14,16 +14,26 @@ locale_t utf8Classification() {
 }
 }  // namespace
 
-int charWidth(char32_t c) {
-    // Below the combining marks every character takes one cell; so does whatever the classification
-    // has no width for (control characters, unassigned ones): each is shown as one character.
-    if (c < 0x300 || isEscapedByte(c)) return 1;
+namespace {
+int classifiedWidth(char32_t c) {
     locale_t ctype = utf8Classification();
     if (ctype == locale_t(0)) return 1;
     locale_t previous = uselocale(ctype);
     int width = wcwidth(wchar_t(c));
     uselocale(previous);
     return width < 0 ? 1 : width;
+}
+}  // namespace
+
+int charWidth(char32_t c) {
+    // Below the combining marks every character takes one cell; so does whatever the classification
+    // has no width for (control characters, unassigned ones): each is shown as one character.
+    if (c < 0x300 || isEscapedByte(c)) return 1;
+    // Every cell drawn asks: the widths of the basic plane are kept once known, as the width plus one.
+    static unsigned char known[0x10000];
+    if (c >= 0x10000) return classifiedWidth(c);
+    if (!known[c]) known[c] = (unsigned char)(classifiedWidth(c) + 1);
+    return known[c] - 1;
 }
 
 namespace {

@@ -25,9 +25,36 @@ void TView::handleEvent(TEvent& event) {
     }
 }
 
+void TView::setBounds(const TRect& r) {
+    drawView();
+    origin = r.a;
+    size = r.b - r.a;
+    drawView();
+}
+
 void TView::setState(ushort aState, bool enable) {
+    ushort before = state;
     if (enable) state |= aState;
     else state &= ~aState;
+    if (state != before) drawView();
+}
+
+void TView::drawView() {
+    TRect r = getExtent();
+    if (state & sfShadow) {
+        r.b.x += 2;
+        r.b.y += 1;
+    }
+    damage(r);
+}
+
+void TView::damage(TRect r) {
+    if (owner) owner->damage(r.move(origin.x, origin.y));
+}
+
+void TView::holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then) {
+    if (owner) owner->holdScreen(ms, std::move(life), std::move(then));
+    else if (!life.expired()) then();
 }
 
 void TView::endModal(ushort command) {
@@ -87,6 +114,8 @@ void TView::select() {
 void TView::clearEvent(TEvent& event) {
     event.what = evNothing;
     event.message.infoPtr = this;
+    // A view that took an event has acted on it.
+    drawView();
 }
 
 TPoint TView::makeGlobal(TPoint local) const {
@@ -100,14 +129,21 @@ TPoint TView::makeLocal(TPoint global) const {
 }
 
 bool TView::mouseEvent(TEvent& event, ushort mask) {
+    // Whoever follows the mouse may change with each of its events: as the last one left it, and
+    // as the next one finds it (a window dragged away is drawn at both places).
+    drawView();
     for (;;) {
         getEvent(event);
-        if (event.what & (mask | evMouseUp)) return event.what != evMouseUp;
+        if (event.what & (mask | evMouseUp)) {
+            drawView();
+            return event.what != evMouseUp;
+        }
         if (event.what & (evKeyDown | evCommand)) {
             keepEvent(event);
             event = TEvent{};
             event.what = evMouseUp;
             event.mouse.where = releasedByKey;
+            drawView();
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 // The base of every view: a rectangle in its owner, state and options, drawing and events.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,10 +47,7 @@ public:
 
     TRect getBounds() const { return TRect(origin, origin + size); }
     TRect getExtent() const { return TRect(0, 0, size.x, size.y); }
-    void setBounds(const TRect& r) {
-        origin = r.a;
-        size = r.b - r.a;
-    }
+    void setBounds(const TRect& r);
 
     virtual void draw(TDrawSurface& s);
     virtual void handleEvent(TEvent& event);
@@ -71,6 +70,16 @@ public:
     // The owner's size changed: a view that stood centred is centred again, and one that no longer
     // lies whole inside is moved in as far as it fits, its top-left corner first.
     virtual void ownerResized(TPoint oldOwnerSize);
+    // The view's look may have changed: the rows of the screen it covers, its shadow's too, are
+    // drawn again before the next event is read. Taking an event (clearEvent), a change of state, of
+    // bounds or of the subviews say so themselves.
+    void drawView();
+    // The rows of `r`, in the view's own coordinates, are to be drawn again.
+    virtual void damage(TRect r);
+    // Leaves the screen as it is for `ms` while the event loop goes on, then calls `then`, unless
+    // `life` has ended by then. What comes in meanwhile acts after it, in the order it came. Without
+    // an event loop to wait in, `then` is called at once.
+    virtual void holdScreen(int ms, std::weak_ptr<void> life, std::function<void()> then);
 
     // The attribute of palette entry `index`, mapped through every owner's palette.
     uchar getColor(uchar index) const;

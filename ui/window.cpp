@@ -79,7 +79,7 @@ void TFrame::handleEvent(TEvent& event) {
             TPoint q = w->owner->makeLocal(e.mouse.where) - grab;
             q.x = std::max(-w->size.x + 1, std::min(q.x, w->owner->size.x - 1));
             q.y = std::max(0, std::min(q.y, w->owner->size.y - 1));
-            w->origin = q;
+            w->setBounds(TRect(q, q + w->size));
         }
         clearEvent(event);
     }

@@ -104,7 +104,7 @@ void inherit(Start start) {
         break;
     case Way::sent:
         for (;;) pause();
-    case Way::endOfInput: terminal->readEvent(event); break;
+    case Way::endOfInput: terminal->readEvent(event, -1); break;
     }
     _exit(99);
 }

@@ -106,7 +106,7 @@ TEST(TerminalModes, AContinueSetsTheScreensModesBackAtOnceAndNeverTheShells) {
         if (tcgetattr(0, &now) != 0 || !sameModes(now, screenModes)) code |= modesNotBackAtOnce;
         if (write(ready[1], "c", 1) != 1) _exit(99);
         TEvent event;
-        do terminal->readEvent(event);
+        do terminal->readEvent(event, -1);
         while (event.what == evNothing);
         if (event.what != evKeyDown) code |= noKey;
         watching = false;

@@ -18,6 +18,7 @@ public:
     void flush(const TScreenBuffer& buffer) override {
         shownNow = buffer;
         flushes.push_back(buffer.lines());
+        expectDrawnWhole(buffer);
     }
     bool takeChanges() override {
         bool c = changed;
@@ -25,7 +26,15 @@ public:
         return c;
     }
     void repaintAll() override { ++repaints; }
-    void readEvent(TEvent& event) override {
+    long long clockMs() const override { return nowMs; }
+    // A wait with an end takes no time when an event is there; without one its time passes at once,
+    // and no event is read.
+    void readEvent(TEvent& event, int waitMs) override {
+        if (events.empty() && waitMs >= 0) {
+            nowMs += waitMs;
+            event = TEvent{};
+            return;
+        }
         screens.push_back(shownNow);
         if (onRead) onRead();
         if (events.empty()) {
@@ -95,7 +104,28 @@ public:
     std::function<void()> onRead;                   // called at each read, before the event is taken
     bool changed = false;  // the terminal changed while no event was read (a resize, a continue)
     int repaints = 0;      // times the whole screen was to be drawn anew
+    long long nowMs = 0;   // the terminal's clock: it moves only while a wait with an end finds no event
 
 private:
     TScreenBuffer shownNow{80, 25};
+
+    // The application draws only what may have changed: whatever it shows must be what every view
+    // draws now.
+    static void expectDrawnWhole(const TScreenBuffer& shown) {
+        if (!TProgram::application) return;
+        TScreenBuffer whole = TProgram::application->drawnWhole();
+        ASSERT_EQ(shown.width(), whole.width());
+        ASSERT_EQ(shown.height(), whole.height());
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ASSERT_EQ(shown.at(x, y), whole.at(x, y))
+                    << "cell " << x << "," << y << " is not as the views draw it now; shown:\n"
+                    << shown.row(y) << "\nnow:\n"
+                    << whole.row(y);
+        EXPECT_EQ(shown.cursorVisible, whole.cursorVisible);
+        if (shown.cursorVisible) {
+            EXPECT_EQ(shown.cursor, whole.cursor);
+            EXPECT_EQ(shown.cursorBlock, whole.cursorBlock);
+        }
+    }
 };

@@ -64,7 +64,7 @@ public:
         std::vector<TEvent> got;
         for (;;) {
             TEvent e;
-            TCursesInput::Read r = input->read(e);
+            TCursesInput::Read r = input->read(e, -1);
             if (r != TCursesInput::Read::event) {
                 ADD_FAILURE() << "the read ended without an event";
                 break;

@@ -100,6 +100,28 @@ TEST(Cells, TheBufferKeepsWideCharactersWholeAndMarksOverTheirCharacter) {
     EXPECT_EQ(c.row(0), "     xx   ");
 }
 
+TEST(Cells, AFillLeavesNoHalfOfADoubleWidthCharacterBehindAsCellByCellDoes) {
+    // Double-width characters across either end of the fill, inside it, and a view that cuts it.
+    struct Case {
+        int x, w;
+        TRect clip;
+    };
+    const Case cases[] = {{3, 4, {0, 0, 12, 2}}, {2, 5, {0, 0, 12, 2}}, {0, 12, {0, 0, 12, 2}},
+                          {4, 1, {0, 0, 12, 2}}, {1, 8, {3, 0, 8, 1}},  {6, 0, {0, 0, 12, 2}}};
+    for (const Case& c : cases) {
+        TScreenBuffer fast(12, 2), slow(12, 2);
+        for (TScreenBuffer* b : {&fast, &slow})
+            TDrawSurface(*b, {0, 0}, TRect(0, 0, 12, 2)).text(0, 0, U"a日本語bc日e\u0301", 0x07);
+        TDrawSurface(fast, {0, 0}, c.clip).fill(c.x, 0, c.w, 2, U'░', 0x71);
+        TDrawSurface cellByCell(slow, {0, 0}, c.clip);
+        for (int y = 0; y < 2; ++y)
+            for (int i = 0; i < c.w; ++i) cellByCell.put(c.x + i, y, U'░', 0x71);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(fast.at(x, y), slow.at(x, y)) << c.x << "+" << c.w << " at " << x << "," << y;
+    }
+}
+
 TEST(Widths, AnEmojiSequenceTakesTheCellsOfItsFirstPictureAsTerminalsDrawIt) {
     const std::u32string family = U"\U0001F468\u200D\U0001F469\u200D\U0001F467";  // man, woman, girl joined
     EXPECT_EQ(textWidth(family), 2);

@@ -80,6 +80,34 @@ TEST(Button, FaceShadowAndColoursFollowDefaultAndFocus) {
     EXPECT_FALSE(ok->isDefaultNow());
 }
 
+TEST(Button, AKeyShowsItPushedInOnATimerThenItActsAndWhatWasTypedMeanwhileActsAfterIt) {
+    Screen s;
+    auto* d = new TDialog(TRect(0, 0, 30, 8), "");
+    auto* line = new TInputLine(TRect(2, 2, 12, 3), 5);
+    d->insert(line);
+    d->insert(new TButton(TRect(2, 4, 12, 6), "O~K~", cmOK, bfDefault));
+    d->setCurrent(line);
+    TProgram::deskTop->insert(d);
+    s.terminal.press(kbEnter);
+    s.terminal.type(U"x");
+    // The window is made larger while the button shows pushed in: the loop goes on and follows it.
+    s.terminal.resizeAfterThese({100, 30});
+    s.terminal.press(kbF5);
+    EXPECT_EQ(TProgram::deskTop->execView(d), cmOK);
+    EXPECT_GE(s.terminal.nowMs, TButton::pressShownMs);
+    EXPECT_EQ(s.app.size, (TPoint{100, 30}));
+    EXPECT_EQ(toUtf8(line->data), "");  // the x came after the press had ended the dialog
+    bool pushedIn = false;
+    for (const auto& screen : s.terminal.flushes) pushedIn = pushedIn || screen[5].find("     OK") != std::string::npos;
+    EXPECT_TRUE(pushedIn);
+    TEvent e;
+    for (ushort key : {ushort('x'), kbF5}) {
+        s.app.getEvent(e);
+        EXPECT_EQ(e.keyDown.keyCode, key);
+    }
+    TObject::destroy(d);
+}
+
 TEST(Cluster, MarksSelectedItemAndHighlightsFocusedOne) {
     TDialog d(TRect(0, 0, 40, 8), "");
     auto* radio =
