@@ -72,8 +72,8 @@ int inChild(F&& body, bool unprivileged = false) {
 
 namespace {
 
-// A live process whose number's lowest byte is an ASCII digit: as a binary int its lock file begins
-// like a text. It lives until the returned descriptor is closed.
+// A live process whose number's lowest byte is the ASCII digit 0: as a binary int its lock file
+// begins like a text. It lives until the returned descriptor is closed.
 std::pair<pid_t, int> liveDigitLookingPid() {
     for (int tries = 0; tries < 5000; ++tries) {
         int gate[2];
@@ -86,7 +86,9 @@ std::pair<pid_t, int> liveDigitLookingPid() {
             _exit(0);
         }
         close(gate[0]);
-        if ((child & 0xFF) >= '0' && (child & 0xFF) <= '9') return {child, gate[1]};
+        // Read as text it would be the number 0, no process's.
+        int second = (child >> 8) & 0xFF;
+        if ((child & 0xFF) == '0' && (second < '0' || second > '9')) return {child, gate[1]};
         close(gate[1]);
         waitpid(child, nullptr, 0);
     }
@@ -109,7 +111,7 @@ TEST(LockFiles, ALiveHoldersLockKeepsTheLineOff) {
     // Older programs wrote the number as a binary int.
     for (const Holder& h :
          {Holder{"as minicom writes it", getppid(), true}, Holder{"as a binary number", getppid(), false},
-          Holder{"as a binary number whose first byte is a digit", digitLooking, false}}) {
+          Holder{"as a binary number whose first byte is a digit's", digitLooking, false}}) {
         SCOPED_TRACE(h.name);
         int binary = h.pid;
         if (h.ascii) writeLock(lockOf(locks, pty.device), h.pid);
