@@ -20,18 +20,26 @@ std::string deviceName(const std::string& devicePath) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether `n` bytes are a number as text: digits, blanks and a line end only.
+bool isNumberText(const char* text, ssize_t n) {
+    for (ssize_t i = 0; i < n; ++i)
+        if (text[i] != ' ' && text[i] != '\n' && (text[i] < '0' || text[i] > '9')) return false;
+    return true;
+}
+
 // The process number a lock file holds, 0 when it holds none: ASCII as written today, or the
-// binary int of older programs.
+// binary int of older programs. Four bytes that are not all digits, blanks or a line end are that
+// int: a process number's high byte is 0, which no text holds, whatever its low byte looks like.
 pid_t holderOf(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
     char text[32] = {};
     ssize_t n = read(fd, text, sizeof text - 1);
     close(fd);
-    if (n == ssize_t(sizeof(int))) {
+    if (n == ssize_t(sizeof(int)) && !isNumberText(text, n)) {
         int binary;
         std::memcpy(&binary, text, sizeof binary);
-        if (binary > 0 && text[0] != ' ' && (text[0] < '0' || text[0] > '9')) return binary;
+        return binary > 0 ? pid_t(binary) : 0;
     }
     if (n <= 0) return 0;
     long pid = std::strtol(text, nullptr, 10);

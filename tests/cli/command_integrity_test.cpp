@@ -281,7 +281,15 @@ TEST(CleanStart, TheCommandAfterAnExchangeCutShortSucceedsAtItsFirstTry) {
             Bench b(unitArgs, true);
             StartedCommand cut = b.start(c.args);
             // Up to 500 bytes at 2400 baud from twelve units at once: a loaded machine slows their pace.
-            ASSERT_EQ(b.unit.lineStarting("at ", 15000), "at " + std::to_string(c.at));
+            std::string at, before;
+            for (std::string line; at.empty() && !(line = b.unit.nextLine(15000)).empty();)
+                (line.rfind("at ", 0) == 0 ? at : before) += line;
+            if (at != "at " + std::to_string(c.at)) {
+                kill(cut.pid, SIGKILL);
+                CommandRun lost = finishZevlon7(cut);
+                FAIL() << "the unit never came to byte " << c.at << "; it said: " << before << "; the command ended "
+                       << lost.status << ": " << lost.err;
+            }
             if (c.signal) kill(cut.pid, c.signal);
             if (c.unitStops) b.unit.signal(SIGSTOP);
             CommandRun broken = finishZevlon7(cut);

@@ -1,6 +1,8 @@
 #pragma once
 // A working directory with a sound program file, and a simulated unit of its own, for running the
 // built program's commands against it.
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -80,7 +82,9 @@ struct Bench {
     }
     CommandSetting setting(CommandSetting s = {}) const {
         s.dir = dir.path().string();
-        if (s.ports.empty()) s.ports = unit.device();
+        // A unit that did not start must not send the command to the machine's own serial ports.
+        if (s.ports.empty() && unit.device().empty()) ADD_FAILURE() << "the simulated unit did not start";
+        if (s.ports.empty()) s.ports = unit.device().empty() ? dir / "no-unit" : unit.device();
         return s;
     }
     CommandRun run(std::vector<std::string> args, CommandSetting s = {}) { return runZevlon7(args, setting(s)); }

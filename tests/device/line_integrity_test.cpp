@@ -70,14 +70,51 @@ int inChild(F&& body, bool unprivileged = false) {
 
 }  // namespace
 
+namespace {
+
+// A live process whose number's lowest byte is the ASCII digit 0: as a binary int its lock file
+// begins like a text. It lives until the returned descriptor is closed.
+std::pair<pid_t, int> liveDigitLookingPid() {
+    for (int tries = 0; tries < 5000; ++tries) {
+        int gate[2];
+        if (pipe(gate) != 0) break;
+        pid_t child = fork();
+        if (child == 0) {
+            close(gate[1]);
+            char byte;
+            while (read(gate[0], &byte, 1) > 0) continue;
+            _exit(0);
+        }
+        close(gate[0]);
+        // Read as text it would be the number 0, no process's.
+        int second = (child >> 8) & 0xFF;
+        if ((child & 0xFF) == '0' && (second < '0' || second > '9')) return {child, gate[1]};
+        close(gate[1]);
+        waitpid(child, nullptr, 0);
+    }
+    return {0, -1};
+}
+
+}  // namespace
+
 // minicom on the port holds LCK..ttyUSB0: a second program would take the unit's replies from it.
 TEST(LockFiles, ALiveHoldersLockKeepsTheLineOff) {
     TempDir locks;
     Pty pty;
-    int binary = getppid();  // alive; older programs wrote the number as a binary int
-    for (bool ascii : {true, false}) {
-        SCOPED_TRACE(ascii ? "as minicom writes it" : "as a binary number");
-        if (ascii) writeLock(lockOf(locks, pty.device), getppid());
+    auto [digitLooking, gate] = liveDigitLookingPid();
+    ASSERT_GT(digitLooking, 0);
+    struct Holder {
+        const char* name;
+        pid_t pid;
+        bool ascii;
+    };
+    // Older programs wrote the number as a binary int.
+    for (const Holder& h :
+         {Holder{"as minicom writes it", getppid(), true}, Holder{"as a binary number", getppid(), false},
+          Holder{"as a binary number whose first byte is a digit's", digitLooking, false}}) {
+        SCOPED_TRACE(h.name);
+        int binary = h.pid;
+        if (h.ascii) writeLock(lockOf(locks, pty.device), h.pid);
         else writeFile(lockOf(locks, pty.device), std::string(reinterpret_cast<const char*>(&binary), sizeof binary));
         SerialLine line(1000, {.lockDir = locks.path().string()});
         EXPECT_EQ(line.initLine(pty.device), LineOpen::busy);
@@ -87,6 +124,8 @@ TEST(LockFiles, ALiveHoldersLockKeepsTheLineOff) {
         EXPECT_EQ(host.messages.size(), 1u);
         EXPECT_TRUE(std::filesystem::exists(lockOf(locks, pty.device))) << "another program's lock was removed";
     }
+    close(gate);
+    waitpid(digitLooking, nullptr, 0);
 }
 
 TEST(LockFiles, TheLineKeepsALockOfItsOwnAsMinicomWouldWhileItHoldsTheDevice) {

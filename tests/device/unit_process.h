@@ -30,7 +30,8 @@ public:
         }
         close(out[1]);
         out_ = out[0];
-        device_ = nextLine(5000);
+        // Its first line names the device; a sanitized build on a loaded machine may take seconds to start.
+        device_ = nextLine(30000);
     }
     ~UnitProcess() {
         stop();
