@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/exec_args.h"
+
 struct CommandRun {
     int status = -1;  // the exit status, or 128 + the signal
     std::string out, err;
@@ -35,6 +37,9 @@ struct StartedCommand {
 inline StartedCommand startZevlon7(const std::vector<std::string>& args, const CommandSetting& setting = {}) {
     int out[2], err[2];
     StartedCommand started;
+    std::vector<std::string> words = {ZEVLON7_BIN};
+    words.insert(words.end(), args.begin(), args.end());
+    const ExecArgs exec(words, "ZEVLON7_PORTS", setting.ports);
     if (pipe(out) != 0 || pipe(err) != 0) return started;
     pid_t child = fork();
     if (child == 0) {
@@ -45,8 +50,6 @@ inline StartedCommand startZevlon7(const std::vector<std::string>& args, const C
             close(terminal);
         }
         if (chdir(setting.dir.c_str()) != 0) _exit(126);
-        if (setting.ports.empty()) unsetenv("ZEVLON7_PORTS");
-        else setenv("ZEVLON7_PORTS", setting.ports.c_str(), 1);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, STDIN_FILENO);
         close(null);
@@ -63,13 +66,7 @@ inline StartedCommand startZevlon7(const std::vector<std::string>& args, const C
         }
         if (setting.closedOutput) close(STDOUT_FILENO);
         if (setting.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        std::vector<char*> argv;
-        std::string program = ZEVLON7_BIN;
-        argv.push_back(program.data());
-        std::vector<std::string> words = args;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        exec.exec();
         _exit(127);
     }
     close(out[1]);

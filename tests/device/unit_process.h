@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/exec_args.h"
+
 // How long tests wait for a byte from the unit: the program's 4 s is sat out only where a test is about it.
 inline constexpr int testReceiveWaitMs = 1000;
 
@@ -14,18 +16,15 @@ class UnitProcess {
 public:
     explicit UnitProcess(std::vector<std::string> args) {
         int out[2];
+        args.insert(args.begin(), ZEVLON7_UNIT);
+        const ExecArgs exec(args);
         if (pipe(out) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            std::vector<char*> argv;
-            std::string program = ZEVLON7_UNIT;
-            argv.push_back(program.data());
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            exec.exec();
             _exit(127);
         }
         close(out[1]);
