@@ -102,6 +102,14 @@ int TDrawSurface::text(int x, int y, std::u32string_view s, uchar attr) {
     int last = x;  // the column of the character a mark goes over
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
+        // Most text is Latin: one cell each, with nothing joined on.
+        if (c != wideTail && c < 0x300 && !isJoined(s, i)) {
+            const TPoint p{org.x + x, org.y + y};
+            if (clp.contains(p)) putCell(p, TCell{c, attr});
+            started = true;
+            last = x++;
+            continue;
+        }
         int width = charWidth(c);
         // What is joined on is drawn with the character before it; a joiner never stands alone.
         if (isJoined(s, i) && (started || width == 0)) continue;

@@ -3,7 +3,9 @@
 // character takes two cells: the first holds it, the second is its tail. Combining marks go into the
 // cell of the character they are drawn over.
 #include <array>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ui/geometry.h"
@@ -13,9 +15,14 @@
 inline constexpr char32_t wideTail = 0;
 
 struct TCell {
+    using Marks = std::array<char32_t, 2>;
+    TCell() = default;
+    TCell(char32_t c, uchar a, Marks m = {}) : ch(c), attr(a), marks(m) {}
+
     char32_t ch = U' ';
     uchar attr = 0x07;
-    using Marks = std::array<char32_t, 2>;
+    // Always 0: with no padding of the compiler's, rows are compared as bytes.
+    uchar unused[3]{};
     Marks marks{};  // combining marks over ch, in order; 0 after the last
     bool isTail() const { return ch == wideTail; }
     // What the cell shows: its character and marks; nothing for a tail.
@@ -24,6 +31,7 @@ struct TCell {
         return a.ch == b.ch && a.attr == b.attr && a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1];
     }
 };
+static_assert(std::has_unique_object_representations_v<TCell>, "cells are compared as bytes");
 
 class TScreenBuffer {
 public:
@@ -33,6 +41,11 @@ public:
     TCell& at(int x, int y) { return cells[size_t(y) * w + x]; }
     const TCell& at(int x, int y) const { return cells[size_t(y) * w + x]; }
     void clear() { std::fill(cells.begin(), cells.end(), TCell{}); }
+    // Row y the same as in `other`, which has the same width; and taken from it.
+    bool sameRow(const TScreenBuffer& other, int y) const {
+        return std::memcmp(&at(0, y), &other.at(0, y), sizeof(TCell) * size_t(w)) == 0;
+    }
+    void copyRow(const TScreenBuffer& other, int y) { std::copy_n(&other.at(0, y), w, &at(0, y)); }
 
     // Row y as UTF-8 text, from column `from` up to (not including) `to`; to < 0 means the row's end.
     std::string row(int y, int from = 0, int to = -1) const;

@@ -11,19 +11,25 @@ public:
     // show already, row by row from the left; then takes `buffer` as shown.
     template <class Hand>
     void update(const TScreenBuffer& buffer, int width, int height, Hand hand) {
-        const bool same = known && shown.width() == buffer.width() && shown.height() == buffer.height();
-        for (int y = 0; y < height; ++y) {
-            if (same && sameRow(buffer, y, width)) continue;
-            for (int x = 0; x < width; ++x)
-                if (!same || !(buffer.at(x, y) == shown.at(x, y))) hand(x, y);
+        if (!known || shown.width() != buffer.width() || shown.height() != buffer.height()) {
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) hand(x, y);
+            shown = buffer;
+            known = true;
+            return;
         }
-        shown = buffer;
-        known = true;
+        // Most rows are as they were; only those that are not are gone through and taken.
+        for (int y = 0; y < buffer.height(); ++y) {
+            if (shown.sameRow(buffer, y)) continue;
+            if (y < height)
+                for (int x = 0; x < width; ++x)
+                    if (!(buffer.at(x, y) == shown.at(x, y))) hand(x, y);
+            shown.copyRow(buffer, y);
+        }
     }
     void forget() { known = false; }
 
 private:
     TScreenBuffer shown{0, 0};
     bool known = false;
-    bool sameRow(const TScreenBuffer& buffer, int y, int width) const;
 };

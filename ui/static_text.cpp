@@ -7,6 +7,7 @@ TStaticText::TStaticText(const TRect& bounds, std::string_view text) : TView(bou
 
 void TStaticText::setText(std::string_view text) {
     txt = fromUtf8(text);
+    rowsWidth = -1;
     drawView();
 }
 
@@ -58,7 +59,10 @@ std::vector<TStaticText::Row> TStaticText::layout(std::u32string_view text, int 
 void TStaticText::draw(TDrawSurface& s) {
     uchar attr = getColor(1);
     s.fill(0, 0, size.x, size.y, U' ', attr);
-    auto rows = layout(txt, size.x);
+    if (rowsWidth != size.x) {
+        rows = layout(txt, size.x);
+        rowsWidth = size.x;
+    }
     for (int y = 0; y < size.y && y < int(rows.size()); ++y) s.text(rows[y].column, y, rows[y].text, attr);
 }
 

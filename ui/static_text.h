@@ -23,6 +23,11 @@ public:
 
 protected:
     std::u32string txt;
+
+private:
+    // The rows of `txt` as last laid out, and the width they were laid out for (-1: none yet).
+    std::vector<Row> rows;
+    int rowsWidth = -1;
 };
 
 // Palette: 1 normal, 2 lit (linked control focused), 3 hot key.

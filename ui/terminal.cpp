@@ -321,8 +321,9 @@ void TCursesTerminal::handOver(const TScreenBuffer& buffer, int x, int y) {
         if (wide && !(g.kind == TGlyph::character && g.ch == ch)) putCell(x + 1, y, U' ', c.attr, false);
         return;
     }
-    // A character that takes no cell of its own (a control) would leave its cell as it was.
-    if (wcwidth(wchar_t(ch)) <= 0) {
+    // A character that takes no cell of its own (a control) would leave its cell as it was. ASCII's
+    // printable characters each take one.
+    if (ch >= 0x7F && wcwidth(wchar_t(ch)) <= 0) {
         putCell(x, y, U' ', c.attr, false);
         return;
     }

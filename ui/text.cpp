@@ -36,14 +36,6 @@ int charWidth(char32_t c) {
     return known[c] - 1;
 }
 
-namespace {
-constexpr char32_t zeroWidthJoiner = 0x200D;
-}  // namespace
-
-bool isJoined(std::u32string_view s, size_t i) {
-    return s[i] == zeroWidthJoiner || (i > 0 && s[i - 1] == zeroWidthJoiner);
-}
-
 int cellsAt(std::u32string_view s, size_t i) { return isJoined(s, i) ? 0 : charWidth(s[i]); }
 
 int textWidth(std::u32string_view s) {

@@ -13,7 +13,11 @@ int charWidth(char32_t c);
 // Whether s[i] is drawn as part of the character before it: a zero-width joiner and the character it
 // joins on (an emoji sequence is drawn as its first picture, in the cells of that one, as terminals
 // draw the whole sequence).
-bool isJoined(std::u32string_view s, size_t i);
+// Asked for every character drawn, so kept where it can be inlined.
+inline bool isJoined(std::u32string_view s, size_t i) {
+    constexpr char32_t zeroWidthJoiner = 0x200D;
+    return s[i] == zeroWidthJoiner || (i > 0 && s[i - 1] == zeroWidthJoiner);
+}
 // The cells s[i] takes in its text: none when it is joined on.
 int cellsAt(std::u32string_view s, size_t i);
 int textWidth(std::u32string_view s);
