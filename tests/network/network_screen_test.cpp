@@ -171,6 +171,8 @@ TEST(NetworkScreenCauses, ASignalThatEndsTheProgramDropsTheLinesOfItsNetworkPort
     kill(pid, SIGTERM);
     server.join();
     EXPECT_EQ(rest, (std::vector<Element>{dtrOff, rtsOff, closed}));
+    // The lock goes after the connection, as the program ends.
+    p.screen.waitExit();
     EXPECT_FALSE(std::filesystem::exists(lock)) << "the lock stayed";
 }
 
