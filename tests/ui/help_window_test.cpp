@@ -97,6 +97,15 @@ struct Fixture {
     uchar attrAtText(int column, int line) { return draw().at(15 + 2 + column, 3 + 1 + line).attr; }
 };
 
+// A mouse event with the left button held.
+TEvent mouse(ushort what, int x, int y) {
+    TEvent e;
+    e.what = what;
+    e.mouse.where = {x, y};
+    e.mouse.buttons = mbLeftButton;
+    return e;
+}
+
 }  // namespace
 
 TEST(HelpWindow, DrawsTheTopicInTheCentredFramedWindow) {
@@ -315,13 +324,6 @@ TEST(HelpWindow, DraggingTheCornerAndClickingTheZoomIcon) {
     DrivenScreen screen;
     auto* window = new THelpWindow(fixture("rich.utf8.hlp"), 0);
     screen.insert(window);
-    auto mouse = [](ushort what, int x, int y) {
-        TEvent e;
-        e.what = what;
-        e.mouse.where = {x, y};
-        e.mouse.buttons = mbLeftButton;
-        return e;
-    };
     screen.script = {mouse(evMouseMove, 70, 22), mouse(evMouseMove, 54, 15)};
     TEvent press = mouse(evMouseDown, 64, 20);  // the bottom right corner
     window->handleEvent(press);
@@ -381,13 +383,6 @@ TEST(HelpWindow, TheWheelScrollsTheTextAndTheTitleDragsTheWindow) {
     for (int i = 0; i < 3; ++i) turn({30, 10}, mwUp);
     EXPECT_EQ(window->viewer->delta.y, 0);
     // A press on the title and moves with the button held drag it.
-    auto mouse = [](ushort what, int x, int y) {
-        TEvent e;
-        e.what = what;
-        e.mouse.where = {x, y};
-        e.mouse.buttons = mbLeftButton;
-        return e;
-    };
     screen.script = {mouse(evMouseMove, 35, 6), mouse(evMouseMove, 25, 8)};
     TEvent press = mouse(evMouseDown, 30, 3);
     window->handleEvent(press);
