@@ -41,7 +41,7 @@ protected:
 TEST_F(LocaleCodec, Utf8IsTheUtf8CodecUnchanged) {
     ASSERT_TRUE(use("C.UTF-8"));
     EXPECT_TRUE(localeEncodingIsUtf8());
-    for (std::string bytes : {std::string("őrülés.dat"), std::string("a\xF5b"), std::string("\xE6\x97")}) {
+    for (std::string bytes : {std::string("őrülés.dat"), std::string{'a', '\xF5', 'b'}, std::string("\xE6\x97")}) {
         EXPECT_EQ(fromLocale(bytes), fromUtf8(bytes));
         EXPECT_EQ(toLocale(fromLocale(bytes)), bytes);
     }
