@@ -133,7 +133,6 @@ TEST(PulseDialog, LayoutFocusAndHotKey) {
 
 TEST(TableDialog, DefaultsShowTenUnusedRows) {
     EditedTable table;
-    ProgramDialogData dialogs;
     DialogPtr d(programTableDialog(table.programs, 0, 10));
     const std::vector<std::string> expected = {
         "╔══════════════════════════════ Programtáblázat ═══════════════════════════════╗",
@@ -160,7 +159,6 @@ TEST(TableDialog, DefaultsShowTenUnusedRows) {
 
 TEST(TableDialog, RowsOfALaterPageAndTheirControls) {
     EditedTable table;
-    ProgramDialogData dialogs;
     SwitchProgram& p = table.programs[44];
     p.onHour.setText("07"), p.onMinute.setText("30"), p.offHour.setText("07"), p.offMinute.setText("30");
     p.relays.setText("1"), p.repeatType.setText("1"), p.pulseSeconds.setText("05"), p.pulseMark = 'i';
