@@ -98,13 +98,7 @@ struct Fixture {
 };
 
 // A mouse event with the left button held.
-TEvent mouse(ushort what, int x, int y) {
-    TEvent e;
-    e.what = what;
-    e.mouse.where = {x, y};
-    e.mouse.buttons = mbLeftButton;
-    return e;
-}
+TEvent mouse(ushort what, int x, int y) { return ScriptedTerminal::mouse(what, x, y); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "tests/support/scripted_terminal.h"
 #include "ui/group.h"
 #include "ui/render.h"
 #include "ui/scroll_bar.h"
@@ -47,13 +48,8 @@ TEvent key(ushort code) {
     return e;
 }
 
-TEvent mouse(ushort what, int x, int y) {
-    TEvent e;
-    e.what = what;
-    e.mouse.where = {x, y};
-    e.mouse.buttons = mbLeftButton;
-    return e;
-}
+// A mouse event with the left button held.
+TEvent mouse(ushort what, int x, int y) { return ScriptedTerminal::mouse(what, x, y); }
 
 std::string column(const TScreenBuffer& screen, int x, int y0, int y1) {
     std::u32string s;
